@@ -1,0 +1,19 @@
+#include "platform/message_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+std::atomic<MessageBoxService*> installedService{nullptr};
+}
+
+void SetMessageBoxService(MessageBoxService* service) { installedService.store(service); }
+
+MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption,
+                             MessageButtons buttons, MessageIcon icon)
+{
+    if (MessageBoxService* service = installedService.load())
+        return service->Show(text, caption, buttons, icon);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}

@@ -1,0 +1,30 @@
+// Modal message boxes of the audio and application code. The application
+// shows them with Qt on the user-interface thread; tests install a fake that
+// records every box and answers from a script.
+#pragma once
+
+#include <string>
+
+enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageAnswer { Ok, Yes, No };
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageAnswer Show(const std::string& text, const std::string& caption,
+                               MessageButtons buttons, MessageIcon icon) = 0;
+};
+
+// The caption of most boxes of the user interface.
+inline constexpr const char* kApplicationName = "Ormalin DVD-DTS";
+
+void SetMessageBoxService(MessageBoxService* service);
+
+// Shows a box through the installed service. Without one (a headless tool)
+// the text goes to standard error and the answer is the default: Ok, or No
+// for a question, so that nothing is created or overwritten unasked.
+MessageAnswer ShowMessageBox(const std::string& text,
+                             const std::string& caption = kApplicationName,
+                             MessageButtons buttons = MessageButtons::Ok,
+                             MessageIcon icon = MessageIcon::None);

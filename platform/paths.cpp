@@ -1,0 +1,39 @@
+#include "platform/paths.h"
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+std::string ExecutableDirectory()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(buf.data(), static_cast<size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+std::string CurrentDirectory()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    if (!getcwd(buf.data(), buf.size()))
+        return {};
+    return buf.data();
+}
+
+bool SetCurrentDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,16 @@
+// File-system helpers that the engine and the application share.
+#pragma once
+
+#include <string>
+
+// Folder of the running executable (no trailing separator); empty when unknown.
+std::string ExecutableDirectory();
+
+// The process's current directory; empty when it cannot be read.
+std::string CurrentDirectory();
+
+// Makes dir the current directory; false when that fails.
+bool SetCurrentDirectory(const std::string& dir);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
