@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +27,18 @@ std::string CurrentDirectory()
 }
 
 bool SetCurrentDirectory(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+std::string HomeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buf(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
 
 bool FileExists(const std::string& path)
 {

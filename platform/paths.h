@@ -12,5 +12,8 @@ std::string CurrentDirectory();
 // Makes dir the current directory; false when that fails.
 bool SetCurrentDirectory(const std::string& dir);
 
+// The user's home folder (no trailing separator); empty when unknown.
+std::string HomeDirectory();
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
@@ -53,12 +54,19 @@ void WriteFileText(const std::string& path, const std::string& text)
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err)
 {
+    return RunProgramIn("", argv, out, err);
+}
+
+int RunProgramIn(const std::string& dir, const std::vector<std::string>& argv, std::string* out, std::string* err)
+{
     TempDir tmp;
     std::string outPath = tmp.file("out"), errPath = tmp.file("err");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -96,4 +104,40 @@ bool ProgramOnPath(const std::string& name)
         start = end + 1;
     }
     return false;
+}
+
+void WritePcmWav(const std::string& path, int rate, int bits, int channels, const std::vector<int32_t>& samples)
+{
+    const int bytes = bits / 8;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size()) * static_cast<uint32_t>(bytes);
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put(36 + dataBytes, 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * channels * bytes), 4);
+    put(static_cast<uint32_t>(channels * bytes), 2);
+    put(static_cast<uint32_t>(bits), 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put(dataBytes, 4);
+    for (int32_t s : samples)
+        put(static_cast<uint32_t>(bits == 8 ? s + 128 : s), bytes);
+    WriteFileBytes(path, out);
+}
+
+std::vector<int32_t> SineSamples(size_t count, int rate, double frequency, double peak, int bits)
+{
+    std::vector<int32_t> out(count);
+    const double full = std::ldexp(1.0, bits - 1) - 1.0;
+    const double w = 2.0 * std::acos(-1.0) * frequency / rate;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<int32_t>(std::lround(peak * full * std::sin(w * static_cast<double>(i))));
+    return out;
 }

@@ -31,5 +31,17 @@ void WriteFileText(const std::string& path, const std::string& text);
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                std::string* err = nullptr);
 
+// The same, with dir as the program's current directory.
+int RunProgramIn(const std::string& dir, const std::vector<std::string>& argv, std::string* out = nullptr,
+                 std::string* err = nullptr);
+
 // True when a program of that name is on PATH.
 bool ProgramOnPath(const std::string& name);
+
+// Writes a PCM WAV file of integer samples (channel-interleaved when
+// channels > 1) with the given bits per sample (8, 16, 24 or 32).
+void WritePcmWav(const std::string& path, int rate, int bits, int channels, const std::vector<int32_t>& samples);
+
+// Samples of a sine of the given frequency and peak (as a fraction of full
+// scale) at the given bits per sample.
+std::vector<int32_t> SineSamples(size_t count, int rate, double frequency, double peak, int bits);

@@ -1,0 +1,293 @@
+// The per-frame decisions (prediction, transients, high-frequency VQ) and
+// the bit allocation: minimum allocation, water filling by priority, and
+// the exact refinement that brings the frame within 30 bits of its budget.
+#include "engine/bitstream_widths.h"
+#include "engine/encoder.h"
+#include "engine/engine_globals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The factor on a subband's priority when its ABITS is raised from a.
+constexpr double kAbitsNoiseFactor[26] = {0.0883883476, 0.3535533906, 0.5,  0.7071067812, 0.5,  0.5,  0.5,
+                                          0.7071067812, 0.25,         0.25, 0.25,         0.25, 0.25, 0.25,
+                                          0.25,         0.25,         0.25, 0.25,         0.25, 0.25, 0.25,
+                                          0.25,         0.25,         0.25, 0.25,         0.25};
+
+// Minimum allocation of the extension band, by absolute subband number.
+constexpr int kExtensionMinimumAllocation[32] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
+                                                 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The refinement stops after this many rounds of raising and lowering even
+// if the remaining bits keep changing.
+constexpr int kMaxRefinementRounds = 64;
+
+}  // namespace
+
+void CEncoder::DecidePrediction(int limit)
+{
+    for (int sf = 0; sf < subframeCount; ++sf) {
+        for (int ch = 0; ch < primaryChannels; ++ch) {
+            ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+            int count = 0;
+            for (int b = firstSubband; b < VQSB; ++b) {
+                SubbandCoder& sb = coder.subbands[b];
+                sb.PMODE[sf] = 0;
+                if (b < coder.VQSUB && count < limit && sb.priority[sf] != 0.0f) {
+                    sb.AnalysePrediction(sf);
+                    if (sb.PMODE[sf] == 1)
+                        ++count;
+                }
+            }
+        }
+    }
+}
+
+void CEncoder::DecideTransients(int limit)
+{
+    for (int sf = 0; sf < subframeCount; ++sf) {
+        int count = 0;
+        for (int b = firstSubband; b < VQSB; ++b) {
+            for (int ch = 0; ch < primaryChannels; ++ch) {
+                ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+                SubbandCoder& sb = coder.subbands[b];
+                sb.TMODE[sf] = 0;
+                if (b < coder.VQSUB && count < limit && sb.PMODE[sf] == 0) {
+                    sb.FindTransient(sf);
+                    if (sb.TMODE[sf] > 0)
+                        ++count;
+                }
+            }
+        }
+    }
+}
+
+void CEncoder::QuantiseHfVq()
+{
+    for (int ch = 0; ch < primaryChannels; ++ch) {
+        ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        for (int b = coder.VQSUB; b < coder.SUBS; ++b)
+            coder.subbands[b].QuantiseHfVq();
+    }
+}
+
+int CEncoder::MinimumAllocation()
+{
+    const int* stepCost = extensionPass ? extensionAbitsStepCost : abitsStepCost;
+    int bits = 0;
+    if (extensionPass) {
+        int cells = 0;
+        for (int ch = 0; ch < primaryChannels; ++ch)
+            cells += std::max(0, coders[static_cast<size_t>(ch)].VQSUB - firstSubband);
+        bits = kVectorCodeBits * halfSubsubframeCount * subframeCount * cells;
+    }
+    for (int ch = 0; ch < primaryChannels; ++ch) {
+        ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        for (int b = firstSubband; b < coder.VQSUB; ++b) {
+            SubbandCoder& sb = coder.subbands[b];
+            for (int sf = 0; sf < subframeCount; ++sf) {
+                int m = extensionPass ? kExtensionMinimumAllocation[b] : minimumAllocationTable[b];
+                if (extensionPass && sb.PMODE[sf] == 1) {
+                    m = 2;
+                    sb.priority[sf] = static_cast<float>(sb.priority[sf] * kAbitsNoiseFactor[0]);
+                    sb.priority[sf] = static_cast<float>(sb.priority[sf] * kAbitsNoiseFactor[1]);
+                }
+                sb.ABITS[sf] = m;
+                for (int a = 0; a < m; ++a)
+                    bits += stepCost[a];
+            }
+        }
+    }
+    return bits;
+}
+
+int CEncoder::WaterFillSbFrm(int budget)
+{
+    if (budget < -10000) {
+        EngineMessage << "\n\nCEncoder::WaterFillSbFrm():\n\tBit rate too low to satisfy minimum bit allocation.\n"
+                      << "\tConsider turn on joint intensity coding\n"
+                      << "\t\t and/or \n\tReduce the number of active subbands.\n"
+                      << "\tThis occured when encoding "
+                      << (extensionPass ? "the upper band (up to 48 kHz) of \n\textended audio (up to 96 kHz).\n"
+                                        : "core audio (up to 48 kHz).\n")
+                      << "\n";
+        EngineBox();
+    }
+    const int* stepCost = extensionPass ? extensionAbitsStepCost : abitsStepCost;
+    const int limit = extensionPass ? extensionAbitsLimit : abitsTable->rowCount - 1;
+    int cells = 0;
+    for (int ch = 0; ch < primaryChannels; ++ch) {
+        const int v = coders[static_cast<size_t>(ch)].VQSUB;
+        if (v > firstSubband)
+            cells += (v - firstSubband) * subframeCount;
+    }
+    const int share = budget / subframeCount;
+    int left = budget - share * subframeCount;  // the remainder goes to subframe 0
+    int full = 0;
+    for (int sf = 0; sf < subframeCount; ++sf) {
+        left += share;
+        for (;;) {
+            // The cell with the largest priority; ties go to the later cell.
+            float best = 0.0f;
+            SubbandCoder* chosen = &coders[0].subbands[firstSubband];
+            for (int ch = 0; ch < primaryChannels; ++ch) {
+                ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+                for (int b = firstSubband; b < coder.VQSUB; ++b) {
+                    if (coder.subbands[b].priority[sf] >= best) {
+                        best = coder.subbands[b].priority[sf];
+                        chosen = &coder.subbands[b];
+                    }
+                }
+            }
+            const int a = chosen->ABITS[sf];
+            if (a < limit) {
+                if (stepCost[a] > left)
+                    break;  // the subframe ends even if a cheaper step would fit
+                chosen->priority[sf] = static_cast<float>(chosen->priority[sf] * kAbitsNoiseFactor[a]);
+                chosen->ABITS[sf] = a + 1;
+                left -= stepCost[a];
+                if (left == 0)
+                    break;
+            } else {
+                chosen->priority[sf] = -1.0f;
+                ++full;
+            }
+            if (full >= cells - 3)
+                break;
+        }
+    }
+    return left;
+}
+
+int CEncoder::AllocateBits()
+{
+    const int frameBits = extensionPass ? extensionFrameBits : coreFrameBits;
+    float& factor = extensionPass ? extensionBudgetFactor : coreBudgetFactor;
+
+    const int minimumBits = MinimumAllocation();
+    const int side = SideBits();
+    int B0 = frameBits - side;
+    const int budget = static_cast<int>(static_cast<double>(B0 - AbitsCodeBits() - minimumBits) * static_cast<double>(factor));
+    int r = WaterFillSbFrm(budget);
+
+    for (int ch = 0; ch < primaryChannels; ++ch) {
+        ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        if (huffmanAbitsLimit < 10)
+            for (int c = std::max(0, huffmanAbitsLimit); c < 10; ++c)
+                coder.SEL[c] = bitstreamWidths.maxSEL[c];
+        coder.Quantise();
+    }
+
+    if (abitsHuffmanSwitch == 1 || huffmanAbitsLimit > 0) {
+        r = RemainingBits(B0);
+        if (huffmanAbitsLimit > 0) {
+            if (r > 0)
+                factor += 0.1f;
+            else if (r < -500)
+                factor -= 0.005f;
+        }
+    }
+
+    if (r < 0 || r > 30) {
+        const int* stepCost = extensionPass ? extensionAbitsStepCost : abitsStepCost;
+        const int* minimum = extensionPass ? kExtensionMinimumAllocation : minimumAllocationTable;
+        const int limit = extensionPass ? extensionAbitsLimit : abitsTable->rowCount - 1;
+        r = RefineAllocation(r, frameBits, B0, stepCost, minimum, limit);
+    }
+
+    for (int ch = 0; ch < primaryChannels; ++ch) {
+        ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        for (int b = firstSubband; b < coder.SUBS; ++b)
+            coder.subbands[b].KeepHistory();
+        for (int b = coder.SUBS; b < 32; ++b)
+            coder.subbands[b].ClearHistory();
+    }
+    return r;
+}
+
+int CEncoder::RefineAllocation(int r, int frameBits, int& B0, const int* stepCost, const int* minimum, int limit)
+{
+    int top = 0;
+    for (int ch = 0; ch < primaryChannels; ++ch)
+        top = std::max(top, coders[static_cast<size_t>(ch)].VQSUB);
+
+    for (int round = 0; round < kMaxRefinementRounds; ++round) {
+        const int rAtStart = r;
+
+        // Raising, lowest subbands first, while more than 30 bits are left.
+        while (r > 30) {
+            const int rBefore = r;
+            bool counted = true;
+            for (int b = firstSubband; b < top && r > 30; ++b) {
+                for (int ch = 0; ch < primaryChannels && r > 30; ++ch) {
+                    ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+                    if (coder.VQSUB <= b)
+                        break;
+                    SubbandCoder& sb = coder.subbands[b];
+                    for (int sf = 0; sf < subframeCount && r > 30; ++sf) {
+                        if (sb.ABITS[sf] >= limit)
+                            continue;
+                        r -= stepCost[sb.ABITS[sf]++];
+                        sb.Quantise();
+                        counted = r > 30;
+                        if (counted)
+                            r = RemainingBits(B0);
+                    }
+                }
+            }
+            if (!counted)
+                r = RemainingBits(B0);
+            if (r == rBefore)
+                break;
+        }
+
+        // Lowering, highest subbands first, while the frame is over budget.
+        bool refinementEnds = false;
+        while (r < 0) {
+            const int rBefore = r;
+            bool counted = true;
+            for (int b = top - 1; b >= firstSubband && r < 0; --b) {
+                for (int ch = 0; ch < primaryChannels && r < 0; ++ch) {
+                    ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+                    if (coder.VQSUB <= b)
+                        break;
+                    SubbandCoder& sb = coder.subbands[b];
+                    for (int sf = 0; sf < subframeCount && r < 0; ++sf) {
+                        if (sb.ABITS[sf] <= minimum[b])
+                            continue;
+                        r += stepCost[--sb.ABITS[sf]];
+                        sb.Quantise();
+                        counted = r >= 0;
+                        if (counted)
+                            r = RemainingBits(B0);
+                    }
+                }
+            }
+            if (!counted)
+                r = RemainingBits(B0);
+            if (r != rBefore)
+                continue;
+            // Stuck: the highest subband becomes VQ coded for this frame.
+            if (top <= firstSubband) {
+                refinementEnds = true;
+                break;
+            }
+            EngineMessage << "stuck";
+            const int oldTop = top--;
+            for (int ch = 0; ch < primaryChannels; ++ch) {
+                ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+                if (coder.VQSUB == oldTop) {
+                    coder.VQSUB = top;
+                    coder.subbands[top].QuantiseHfVq();
+                }
+            }
+            B0 = frameBits - SideBits();
+            r = RemainingBits(B0);
+        }
+        if (refinementEnds || r <= 30 || r == rAtStart)
+            break;
+    }
+    return r;
+}

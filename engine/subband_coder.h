@@ -1,0 +1,74 @@
+// SubbandCoder: one QMF subband of one channel, with the frame's samples and
+// everything decided about them per subframe.
+#pragma once
+
+#include <cstdint>
+
+// Frames hold at most 128 samples per subband and at most four subframes.
+inline constexpr int kMaxSubbandSamples = 128;
+inline constexpr int kMaxSubframes = 4;
+
+// Largest quantiser index of ABITS 1..10 where the samples may be Huffman or
+// block coded.
+inline constexpr int maxQuantIndex[10] = {1, 2, 3, 4, 6, 7, 11, 16, 32, 64};
+
+class SubbandCoder {
+public:
+    SubbandCoder();
+    SubbandCoder(const SubbandCoder&) = delete;
+    SubbandCoder& operator=(const SubbandCoder&) = delete;
+
+    void ComputeEnergies();
+    void FindTransient(int sf);
+    // Chooses a scale index per subframe (and per transient part) from a table
+    // of integer scale values and replaces rms by the chosen value.
+    void ChooseScaleIndices(const class CScaleTable& table);
+    void Quantise();
+    void ClearHistory();
+    void KeepHistory();
+
+    // Prediction analysis and vector quantisation.
+    void AnalysePrediction(int sf);
+    void QuantiseHfVq();
+    void QuantiseExtensionVq(int sf, int length);
+
+    // The four values before the frame's first sample, directly followed by
+    // the frame's samples, so that both read as one array of 4 + 128.
+    float analysisInput[4 + kMaxSubbandSamples] = {};
+    float* const analysisHistory = analysisInput;
+    float* const samples = analysisInput + 4;
+
+    int32_t quantised[kMaxSubbandSamples] = {};
+    float reconstructed[4 + kMaxSubbandSamples] = {};
+    float coreHistory[4] = {};
+    float extensionHistory[4] = {};
+    float priority[kMaxSubframes] = {};
+    float rms[2 * kMaxSubframes] = {};
+    float lastEnergy = 0.0f;
+    int32_t PMODE[kMaxSubframes] = {};
+    int32_t PVQ[kMaxSubframes] = {};
+    int32_t TMODE[kMaxSubframes] = {};
+    int32_t SCALES[2 * kMaxSubframes] = {};
+    int32_t ABITS[kMaxSubframes];
+    int32_t JOIN_SCALES[kMaxSubframes] = {};
+    float transientRatio = 0.0f;
+    float predictionGain[8] = {};
+    float energy[16] = {};
+    int32_t HFREQ[kMaxSubframes];
+
+private:
+    // The reconstruction history of the current pass.
+    float* History();
+};
+
+// The prediction coefficients in use: set by the prediction analysis and by
+// every coefficient lookup of the quantisers, read by the quantisers.
+extern float predictionCoefficients[4];
+
+// Two-level codebook search: the nearest top entry over the first m values,
+// then the nearest entry of its block. Returns the bottom index.
+int TwoLevelSearch(const class VqCodebook& book, const float* target, int m);
+
+// The rms (per subframe) above which no value of a scale table lies picks
+// the table's largest valid (non-zero) entry; this returns that index.
+int LargestValidScaleIndex(const class CScaleTable& table);

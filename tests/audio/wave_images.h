@@ -1,0 +1,183 @@
+// Builders of small WAV and AIFF file images in memory, for the reader's
+// tests and the fuzzer's seed corpus.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wave_images {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+inline void AppendId(Bytes& out, const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(id[i]));
+}
+
+inline void AppendLe16(Bytes& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+inline void AppendLe32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+inline void AppendBe16(Bytes& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+inline void AppendBe32(Bytes& out, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// One chunk: id, size (the body's, unless declared says otherwise), body and
+// the pad byte that an odd body takes.
+inline Bytes Chunk(const char* id, const Bytes& body, bool bigEndian = false,
+                   std::optional<uint32_t> declared = std::nullopt)
+{
+    Bytes out;
+    AppendId(out, id);
+    const uint32_t size = declared ? *declared : static_cast<uint32_t>(body.size());
+    if (bigEndian)
+        AppendBe32(out, size);
+    else
+        AppendLe32(out, size);
+    Append(out, body);
+    if (body.size() % 2)
+        out.push_back(0);
+    return out;
+}
+
+inline Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    Bytes out;
+    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    AppendLe16(out, tag);
+    AppendLe16(out, channels);
+    AppendLe32(out, rate);
+    AppendLe32(out, rate * blockAlign);
+    AppendLe16(out, blockAlign);
+    AppendLe16(out, bits);
+    return out;
+}
+
+// "RIFF" size "WAVE" followed by the chunks as given.
+inline Bytes Riff(const std::vector<Bytes>& chunks, const char* formType = "WAVE")
+{
+    Bytes body;
+    AppendId(body, formType);
+    for (const auto& c : chunks)
+        Append(body, c);
+    Bytes out;
+    AppendId(out, "RIFF");
+    AppendLe32(out, static_cast<uint32_t>(body.size()));
+    Append(out, body);
+    return out;
+}
+
+// A plain WAV: "fmt " then "data".
+inline Bytes Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& samples)
+{
+    return Riff({Chunk("fmt ", FmtBody(tag, channels, rate, bits)), Chunk("data", samples)});
+}
+
+// The 80-bit extended form of a value, as AIFF stores its sample rate.
+inline Bytes Extended80(double value)
+{
+    Bytes out(10, 0);
+    if (value == 0.0)
+        return out;
+    uint16_t sign = 0;
+    if (value < 0) {
+        sign = 0x8000;
+        value = -value;
+    }
+    int exp = 0;
+    const double fraction = std::frexp(value, &exp);  // value = fraction * 2^exp, fraction in [0.5, 1)
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    const uint16_t se = static_cast<uint16_t>(sign | (exp - 1 + 16383));
+    out[0] = static_cast<uint8_t>(se >> 8);
+    out[1] = static_cast<uint8_t>(se);
+    for (int i = 0; i < 8; ++i)
+        out[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
+    return out;
+}
+
+inline Bytes CommBody(int16_t channels, uint32_t frames, int16_t bits, const Bytes& rate80)
+{
+    Bytes out;
+    AppendBe16(out, static_cast<uint16_t>(channels));
+    AppendBe32(out, frames);
+    AppendBe16(out, static_cast<uint16_t>(bits));
+    Append(out, rate80);
+    return out;
+}
+
+inline Bytes SsndBody(const Bytes& samples, uint32_t offset = 0)
+{
+    Bytes out;
+    AppendBe32(out, offset);
+    AppendBe32(out, 0);
+    out.insert(out.end(), offset, 0xEE);  // alignment bytes before the samples
+    Append(out, samples);
+    return out;
+}
+
+// "FORM" size form type followed by the chunks (big-endian sizes) as given.
+inline Bytes Form(const std::vector<Bytes>& chunks, const char* formType = "AIFF")
+{
+    Bytes body;
+    AppendId(body, formType);
+    for (const auto& c : chunks)
+        Append(body, c);
+    Bytes out;
+    AppendId(out, "FORM");
+    AppendBe32(out, static_cast<uint32_t>(body.size()));
+    Append(out, body);
+    return out;
+}
+
+// A plain AIFF: "COMM" then "SSND"; samples are big-endian already.
+inline Bytes Aiff(int16_t channels, int16_t bits, double rate, const Bytes& samples)
+{
+    const uint32_t bytesPerSample = static_cast<uint32_t>((bits + 7) / 8);
+    const uint32_t frames = static_cast<uint32_t>(samples.size() / (bytesPerSample * static_cast<uint32_t>(channels)));
+    return Form({Chunk("COMM", CommBody(channels, frames, bits, Extended80(rate)), true),
+                 Chunk("SSND", SsndBody(samples), true)});
+}
+
+inline Bytes Le16Samples(const std::vector<int16_t>& values)
+{
+    Bytes out;
+    for (int16_t v : values)
+        AppendLe16(out, static_cast<uint16_t>(v));
+    return out;
+}
+
+inline Bytes FloatSamples(const std::vector<float>& values)
+{
+    Bytes out;
+    for (float f : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        AppendLe32(out, bits);
+    }
+    return out;
+}
+
+}  // namespace wave_images

@@ -1,0 +1,254 @@
+// The configuration presets, the configuration file, the channel-pair
+// set-up, and the frame geometry and budget the construction derives.
+#include "engine/coding_tables.h"
+#include "engine/encoder.h"
+#include "engine/engine_globals.h"
+#include "platform/paths.h"
+#include "tests/fakes/throwing_message_sink.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class PresetsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadStartupTables(); }
+
+    void SetUp() override
+    {
+        EngineMessage.clear();
+        for (int rate : {48000, 44100})
+            for (int i = 0; i < 6; ++i)
+                WritePcmWav(Input(rate, i), rate, 16, 1, SineSamples(rate / 10, rate, 1000.0 + 100 * i, 0.3, 16));
+    }
+
+    std::string Input(int rate, int i) const { return dir.file(std::to_string(rate) + "_" + std::to_string(i) + ".wav"); }
+
+    // Builds an engine with `inputs` mono inputs at the rate; returns the
+    // engine, or null with the box text or thrown value in *failure.
+    std::unique_ptr<CEncoder> Build(std::vector<std::string> options, int rate, int inputs, std::string* failure = nullptr)
+    {
+        args_ = {"cppencoder"};
+        args_.insert(args_.end(), options.begin(), options.end());
+        args_.push_back("-o" + dir.file("out.dts"));
+        for (int i = 0; i < inputs; ++i)
+            args_.push_back(Input(rate, i));
+        argv_.clear();
+        for (auto& a : args_)
+            argv_.push_back(a.data());
+        ThrowingMessageSink sink;
+        try {
+            return std::make_unique<CEncoder>(static_cast<int>(argv_.size()), argv_.data());
+        } catch (const EngineBoxShown& box) {
+            if (failure)
+                *failure = "box:" + box.text;
+        } catch (int v) {
+            if (failure)
+                *failure = "throw " + std::to_string(v) + ":" + EngineMessage.str();
+        } catch (const char* t) {
+            if (failure)
+                *failure = std::string("text:") + t;
+        }
+        return nullptr;
+    }
+
+    TempDir dir;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+};
+
+TEST_F(PresetsTest, DvdRows)
+{
+    struct Row {
+        int rate;
+        std::string layout;
+        int inputs;
+        int VQSB, active, joint, transient, prediction, huffman, limit, coreBits;
+    };
+    // coreBits: the preset's frame bits less the scale index bits.
+    const Row rows[] = {
+        {1536000, "-l3/2/.1", 6, 31, 32, 32, 32, 10, 0, 0, 2013 * 8 - 7},
+        {1536000, "-l3/0", 3, 31, 32, 32, 32, 15, 0, 0, 2013 * 8 - 7},
+        {768000, "-l3/2/.1", 6, 21, 25, 32, 6, 15, 1, 0, 1006 * 8 - 6},
+        {768000, "-l2/2", 4, 25, 28, 32, 16, 15, 1, 0, 1006 * 8 - 6},
+        {768000, "-l3/0", 3, 32, 32, 32, 25, 15, 1, 0, 1006 * 8 - 6},
+        {512000, "-l2/0", 2, 30, 32, 32, 32, 15, 0, 0, 671 * 8 - 7},
+        {384000, "-l2/0", 2, 30, 32, 26, 32, 15, 1, 10, 503 * 8 - 6},
+    };
+    for (const Row& r : rows) {
+        std::string failure;
+        auto e = Build({"-b" + std::to_string(r.rate), r.layout}, 48000, r.inputs, &failure);
+        ASSERT_TRUE(e) << r.rate << " " << r.layout << " " << failure;
+        const int primaries = e->primaryChannels;
+        EXPECT_EQ(frameSize, 512);
+        EXPECT_EQ(e->wordSize, 16);
+        EXPECT_EQ(e->ASPF, 1);
+        EXPECT_EQ(e->VQSB, r.VQSB) << r.rate << r.layout;
+        EXPECT_EQ(e->activeSubbands, r.active) << r.rate << r.layout;
+        EXPECT_EQ(e->jointStart, r.joint);
+        // Capped at VQSB, then counted over all channels.
+        EXPECT_EQ(transientSubbands, std::min(r.transient, r.VQSB) * primaries) << r.rate << r.layout;
+        EXPECT_EQ(predictionSubbands, r.prediction) << r.rate << r.layout;
+        EXPECT_EQ(abitsHuffmanSwitch, r.huffman);
+        EXPECT_EQ(scaleHuffmanSwitch, r.huffman);
+        EXPECT_EQ(huffmanAbitsLimit, r.limit);
+        EXPECT_EQ(e->coreFrameBits, r.coreBits) << r.rate << r.layout;
+    }
+}
+
+TEST_F(PresetsTest, DvdBudgetsAndTables)
+{
+    {
+        auto e = Build({"-b1536000", "-l3/2/.1"}, 48000, 6);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->compactFrameUnits, 504);
+        EXPECT_EQ(e->kbpsPerChannel, 307);
+        EXPECT_EQ(e->lowRate, 0);
+        EXPECT_EQ(scaleIndexBits, 7);
+        EXPECT_EQ(e->coreFrameBits, 16097);
+        EXPECT_EQ(e->abitsTable->rowCount, 25);
+        EXPECT_EQ(abitsCodeWidth, 5);
+        EXPECT_EQ(minimumAllocationTable[0], 9);
+        EXPECT_EQ(e->SFREQ, 13);
+        EXPECT_EQ(e->RATE, 24);
+    }
+    {
+        auto e = Build({"-b768000", "-l3/2/.0"}, 48000, 6);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->compactFrameUnits, 252);
+        EXPECT_EQ(e->kbpsPerChannel, 153);
+        EXPECT_EQ(e->lowRate, 1);
+        EXPECT_EQ(scaleIndexBits, 6);
+        EXPECT_EQ(e->coreFrameBits, 8042);
+        EXPECT_EQ(e->abitsTable->rowCount, 13);
+        EXPECT_EQ(abitsCodeWidth, 4);
+        EXPECT_EQ(minimumAllocationTable[0], 6);
+        EXPECT_EQ(e->RATE, 15);
+    }
+}
+
+TEST_F(PresetsTest, DtsCd)
+{
+    auto e = Build({"-b1411200", "-l3/2/.1"}, 44100, 6);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(frameSize, 1024);
+    EXPECT_EQ(e->wordSize, 14);
+    EXPECT_EQ(e->compactFrameUnits, 1024);
+    EXPECT_EQ(e->kbpsPerChannel, 282);
+    EXPECT_EQ(scaleIndexBits, 7);
+    EXPECT_EQ(e->coreFrameBits, 28672 - 7);
+    EXPECT_EQ(subsubframeCount, 4);
+    EXPECT_EQ(subframeCount, 1);
+    EXPECT_EQ(e->RATE, 22);
+    EXPECT_EQ(e->SFREQ, 8);
+    EXPECT_EQ(predictionSubbands, 10);
+}
+
+TEST_F(PresetsTest, PresetFailures)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int rate, inputs;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {{"-b1536000", "-l3/2/.1"}, 44100, 6, "box:CEncoder::CEncoder():\n\tDTS CD allows bit rate of 1411200 bps only.\n\n"},
+        {{"-b1411200", "-l2/2"}, 44100, 4, "throw -1:CEncoder::CEncoder():\n\tDTS CD allows 5.0 or 5.1 channel"},
+        {{"-b384000", "-l3/2/.1"}, 48000, 6,
+         "throw -1:\nCEncoder::SetupDVDvideo():\n\tAMODE=9 indicates more than two primary audio channels.\n"},
+        {{"-b400000", "-l2/0"}, 48000, 2, "box:\nCEncoder::SetupDVDvideo():\n\tInvalid bit rate of 400000 bps for DVD video.\n\n"},
+    };
+    for (const Case& c : cases) {
+        EngineMessage.clear();
+        std::string failure;
+        EXPECT_FALSE(Build(c.options, c.rate, c.inputs, &failure));
+        EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+    }
+}
+
+TEST_F(PresetsTest, JointIntensityAt384k)
+{
+    auto e = Build({"-b384000", "-l2/0"}, 48000, 2);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->coders[1].JOINX, 1);
+    EXPECT_EQ(e->coders[1].SUBS, 26);
+    EXPECT_EQ(e->coders[1].VQSUB, 26);
+    EXPECT_EQ(e->coders[0].JOINX, 0);
+    EXPECT_EQ(e->coders[0].SUBS, 32);
+    // The second channel of the front pair is a joint channel of the
+    // extension, whatever the core does.
+    EXPECT_EQ(e->coders[1].extensionJOINX, 1);
+    EXPECT_EQ(e->coders[1].extensionSUBS, 16);
+}
+
+TEST_F(PresetsTest, InternetPresetAndChannelWiring)
+{
+    // The Internet preset through -y3; at every accepted rate no joint
+    // intensity coding.
+    std::string failure;
+    auto e = Build({"-b1536000", "-l3/2/.1", "-y3"}, 48000, 6, &failure);
+    ASSERT_TRUE(e) << failure;
+    EXPECT_EQ(frameSize, 4096);
+    EXPECT_EQ(e->jointStart, 32);
+    EXPECT_EQ(e->coreFrameBits, 131072 - 6);
+    // The centre (DTS channel 0) reads the fifth input, the LFE the sixth.
+    EXPECT_EQ(e->inputs[4]->buffers[0], e->coders[0].pcm.data());
+    EXPECT_EQ(e->inputs[0]->buffers[0], e->coders[1].pcm.data());
+    EXPECT_EQ(e->inputs[3]->buffers[0], e->coders[4].pcm.data());
+    EXPECT_EQ(e->inputs[5]->buffers[0], e->lfeCoder->pcm.data());
+}
+
+TEST_F(PresetsTest, ConfigurationFileOrderOnly)
+{
+    TempDir cwd;
+    const std::string here = CurrentDirectory();
+    std::filesystem::copy(here + "/Tables", cwd.path() + "/Tables", std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(SetCurrentDirectory(cwd.path()));
+    // Arbitrary labels; fewer than 24 entries leave the rest unchanged.
+    WriteFileText("EncDTS.cfg", "apple=1024\nbanana=16\ncherry=32\nx=32\ny=32\nz=0\nw=0\nq=1\n"
+                                "t=32\np=8\na=1\nb=1\nc=1\nd=10\n");
+    std::string failure;
+    auto e = Build({"-b1536000", "-l3/2/.1", "-y0"}, 48000, 6, &failure);
+    ASSERT_TRUE(SetCurrentDirectory(here));
+    ASSERT_TRUE(e) << failure;
+    EXPECT_EQ(frameSize, 1024);
+    EXPECT_EQ(e->wordSize, 16);
+    EXPECT_EQ(predictionSubbands, 8);
+    EXPECT_EQ(huffmanAbitsLimit, 10);
+    EXPECT_EQ(psychoSwitch, 0);  // entry 15 not given
+    // 1024 samples at 48 kHz and 1536 kbit/s in 16-bit words, less the
+    // scale index bits of the Huffman-coded scales.
+    EXPECT_EQ(e->coreFrameBits, 32768 - 6);
+    EXPECT_NE(EngineMessage.str().find("\n\tAuto pilot off \n"), std::string::npos);
+}
+
+TEST_F(PresetsTest, MissingConfigurationFile)
+{
+    TempDir cwd;
+    const std::string here = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectory(cwd.path()));
+    std::string failure;
+    EXPECT_FALSE(Build({"-b1536000", "-l3/2/.1", "-y0"}, 48000, 6, &failure));
+    ASSERT_TRUE(SetCurrentDirectory(here));
+    EXPECT_EQ(failure, "box:CEncoder::CEncoder():\n\tCan not open configuration file: EncDTS.cfg\n\n");
+}
+
+TEST_F(PresetsTest, StepCostsAreRestoredForEveryConstruction)
+{
+    for (int round = 0; round < 2; ++round) {
+        auto e = Build({"-b1536000", "-l3/2/.1"}, 48000, 6);
+        ASSERT_TRUE(e);
+        const int expected[9] = {28, 12, 8, 4, 8, 8, 8, 4, 16};
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(abitsStepCost[i], expected[i]) << i;
+        EXPECT_EQ(abitsStepCost[25], 16);
+        const int extension[10] = {10, 36, 24, 16, 8, 16, 16, 16, 8, 32};
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(extensionAbitsStepCost[i], extension[i]) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The command-line encoder: hands its argument vector to the engine and runs
+// it with the engine's own WAV inputs.
+#include "engine/coding_tables.h"
+#include "engine/encoder.h"
+#include "engine/engine_message.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    LoadStartupTables();
+    try {
+        CEncoder encoder(argc, argv);
+        encoder.DTSEncoder();
+    } catch (const char* text) {
+        // The end of the inputs is the normal end of a run.
+        if (std::strcmp(text, kEndOfInputText) == 0)
+            return 0;
+        std::fprintf(stderr, "%s%s\n", EngineMessage.str().c_str(), text);
+        return 1;
+    } catch (int value) {
+        std::fprintf(stderr, "%sException from encoding process: error %d\n", EngineMessage.str().c_str(), value);
+        return 1;
+    }
+    return 0;
+}
