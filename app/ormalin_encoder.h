@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct EncodeJobParams;
+
 class COrmalinEncoder {
 public:
     static constexpr size_t kSettingsFieldCount = 23;
@@ -49,6 +51,12 @@ public:
     SettingsFields Fields() const;
     Profile& profile() const { return profile_; }
 
+    // The encode driver (encode_driver.cpp), run on the encode worker: builds
+    // the engine's argument vector from the profile and the job, returns to
+    // the start-up directory and runs one engine; shows its own messages.
+    // Returns 0.
+    int RunEncode(const EncodeJobParams& job);
+
     // In the order of the settings file. The read defaults and the reset
     // values differ for phaseShift, lfeFilter, attenuation3dB, rfFilter,
     // mixingLevel and roomType.
@@ -79,7 +87,8 @@ public:
 
     // Shared with the encode worker, one atomic load or store per access:
     // the Left Front input writes the sample position, the form's timer reads
-    // it; the form sets stopRequested to 1, the encode driver clears it.
+    // it; the form sets stopRequested to 1; the encode job's starter sets
+    // both before the worker starts.
     std::atomic<int32_t> encodeProgress{0};
     std::atomic<int32_t> stopRequested{0};
 

@@ -62,6 +62,9 @@ public:
     float psychoArrayA[1024] = {};
     float psychoArrayB[1024] = {};
     float psychoThresholds[80];
+    // The most recent core-rate input, newest last: the earlier samples of
+    // the analysis window when a frame is shorter than the window.
+    float psychoHistory[1024] = {};
 };
 
 // Band-split lengths: decimator history, interpolator history, input delay.

@@ -5,13 +5,20 @@
 
 #include <cstdint>
 
+class ChannelCoder;
+
 struct PsychoacousticModel {
     static constexpr int kMaxPartitions = 80;
 
-    // Builds the engine-wide tables for the sampling frequency fs in Hz.
+    // Builds the engine-wide tables for the input sampling frequency fs in
+    // Hz; above 48 kHz for fs / 2, the core rate of the analysed spectra.
     static void Setup(int fs);
     // Threshold in quiet in dB at frequency f in Hz.
     static double QuietThreshold(double f);
+    // Merges a joint channel's transform with its source's in the subbands
+    // from the joint channel's SUBS to the source's SUBS - 1, keeping the
+    // joint channel's energy per subband; the source is not changed.
+    static void MergeJointSpectrum(ChannelCoder& joint, const ChannelCoder& source);
 
     static int32_t partitionCount;
     static int32_t partitionStart[kMaxPartitions + 1];

@@ -230,7 +230,8 @@ TEST_F(EncoderConstructionTest, TruncatedAndDataLessWavesAreRefused)
     auto bytes = ReadFileBytes(good);
     WriteFileBytes(dir.file("short.wav"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 30));
     auto noData = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 36);
-    noData.insert(noData.end(), {'j', 'u', 'n', 'k', 0, 0, 0, 0});
+    for (uint8_t b : {'j', 'u', 'n', 'k', '\0', '\0', '\0', '\0'})
+        noData.push_back(b);
     WriteFileBytes(dir.file("nodata.wav"), noData);
     struct Case {
         std::string file, message;
