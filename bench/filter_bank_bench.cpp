@@ -1,5 +1,5 @@
-// Speed of the 32-band analysis filter bank, in input samples per second
-// per channel.
+// Speed of the 32-band analysis filter bank and of the 96 kHz band split,
+// in input samples per second per channel.
 #include "engine/channel_coder.h"
 #include "engine/coding_tables.h"
 #include "engine/engine_globals.h"
@@ -32,5 +32,29 @@ void BM_QmfAnalysis(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_QmfAnalysis)->Arg(0)->Arg(1)->ArgName("perfect");
+
+// One 96 kHz frame of 2048 samples: decimation to the core rate and the
+// input delay (every frame), the interpolation back and the residual (the
+// extension pass).
+void BM_BandSplit(benchmark::State& state)
+{
+    samplingFrequency = 96000;
+    frameSize = 1024;
+    inputFrameSize = 2048;
+    subframeCount = 1;
+    subsubframeCount = 4;
+    auto channel = std::make_unique<ChannelCoder>();
+    for (int i = 0; i < inputFrameSize; ++i)
+        channel->pcm[static_cast<size_t>(i)] = static_cast<int32_t>(4e6 * std::sin(0.37 * i) + 1e6 * std::sin(0.01 * i));
+    for (auto _ : state) {
+        channel->DecimateInput();
+        channel->DelayInput();
+        channel->InterpolateCore(channel->interpolatorStateA);
+        channel->FormResidual();
+        benchmark::DoNotOptimize(channel->extensionInput[100]);
+    }
+    state.SetItemsProcessed(state.iterations() * inputFrameSize);
+}
+BENCHMARK(BM_BandSplit);
 
 }  // namespace

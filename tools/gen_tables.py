@@ -21,7 +21,8 @@ The top levels of the two codebooks are designed here: block t of the top
 level stands for the B/T consecutive bottom entries t*(B/T) ..; its entry is
 trained on synthetic search targets so that "nearest top entry, then the
 nearest entry of its block" finds the exhaustive best as often as possible.
-The training is seeded, so every run writes the same bytes.
+The training is seeded and its products do not depend on the installed
+BLAS, so every run writes the same bytes.
 
 Usage (needs Debian's python3-numpy and python3-scipy, hence /usr/bin/python3):
 
@@ -41,8 +42,8 @@ Options: --etsi DIR (default: ../shared/etsi-tables beside the repository),
 
 import os
 
-# Single-threaded BLAS keeps the training's sums in one order, so the
-# designed top levels come out the same on every run.
+# The training's products avoid BLAS (see inner_products); whatever numpy
+# still hands to a BLAS runs on one thread, in one order.
 for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[_var] = "1"
 
@@ -202,7 +203,7 @@ HUFFMAN_BANNER = """\
 def huffman_header_text():
     width = max(len(f"extern const int32_t {a}[{len(b)} * 2 * {lv}];")
                 for a, b, lv, _ in BOOK_SETS)
-    out = [HUFFMAN_BANNER,
+    out = [HUFFMAN_BANNER.rstrip("\n"),
            "//",
            "// The built-in Huffman books, one array per book set. A set's data are",
            "// its books one after another; a book is `levels` code lengths followed",
@@ -265,9 +266,10 @@ def levinson4(y):
     return c.astype(np.float64)
 
 
-def lpc_targets(rng, count):
+def lpc_targets(rng, count, with_windows=False):
     """Coefficient vectors of short windows (16, 32 or 36 values) of AR(2..4)
-    processes, band-pass noise, and tones plus noise."""
+    processes, band-pass noise, and tones plus noise; with the windows when
+    asked."""
     windows = []
     lengths = []
     while len(windows) < count:
@@ -309,7 +311,14 @@ def lpc_targets(rng, count):
     for n in np.unique(lengths):
         sel = np.where(lengths == n)[0]
         out[sel] = levinson4(np.stack([windows[i] for i in sel]))
-    return out
+    return (out, windows) if with_windows else out
+
+
+def residual_energy(window, c):
+    """Prediction error energy over the window's samples after its first four."""
+    y = np.asarray(window)
+    prediction = sum(c[j] * y[3 - j:len(y) - 1 - j] for j in range(4))
+    return float(np.sum((y[4:] - prediction) ** 2))
 
 
 def hf_targets(rng, count, m):
@@ -398,7 +407,7 @@ def block_minima(x, bottom, blocks, m):
     return out
 
 
-def design_top(bottom, blocks, training, eps, tau_start, tau_end, rate, steps=300):
+def design_top(bottom, blocks, training, eps, tau_start, tau_end, rate, steps=150):
     """Top entries for blocks of B/T consecutive bottom entries.
 
     Starts from the block centroids and minimises, by Adam, the expected
@@ -454,12 +463,17 @@ def design_hf_top(bottom_q4, blocks, training):
     return np.clip(np.rint(top * 16.0), -128, 127).astype(np.int64)
 
 
-# The chosen top-level sizes: the standard's books fall into 64 (prediction)
-# and 32 (high-frequency) runs of consecutive, mutually close vectors, and
-# one top entry per run is both the fastest split (T + B/T smallest) and the
-# most accurate one measured (see --sweep).
+# The chosen top-level sizes. The standard's prediction book falls into 64
+# runs of 64 consecutive, mutually close vectors; one top entry per run is
+# both the fastest split (T + B/T smallest) and the most accurate one of all
+# T > 1 measured (see --sweep): about 85 % of its searches find the
+# exhaustive best, and a miss costs 0.2 dB of prediction residual on
+# average. The high-frequency runs overlap much more: with 32 top entries
+# only about 60 % of the searches find the exhaustive best (0.2 to 0.5 dB
+# more distortion). That book serves only the few subbands above VQSUB, so
+# its search is kept exhaustive: one top entry, one block of 1024.
 LPC_TOP = 64
-HF_TOP = 32
+HF_TOP = 1
 
 
 def lpc_training():
@@ -576,14 +590,10 @@ def parse_cpp_arrays(text):
 def tables_of(etsi):
     """Everything the generator writes, as {relative path: text}."""
     files = {}
-    adpcm = read_matrix(os.path.join(etsi, "adpcm_vq.txt"), 4096, 4)
-    hf = read_matrix(os.path.join(etsi, "hf_vq.txt"), 1024, 32)
-    files["Tables/LPC_VQB.tbl"] = codebook_text(adpcm, 13, packed=False)
-    files["Tables/LPC_VQT.tbl"] = codebook_text(
-        design_lpc_top(adpcm, LPC_TOP, lpc_training()), 13, packed=False)
-    files["Tables/HIF_IB16.tbl"] = codebook_text(hf, 4, packed=True)
-    files["Tables/HIF_IT16.tbl"] = codebook_text(
-        design_hf_top(hf, HF_TOP, hf_training()), 4, packed=True)
+    # The cheap files first, so that bad input stops the run before the
+    # codebook training.
+    files["engine/huffman_books_data.h"] = huffman_header_text()
+    files["engine/huffman_books_data.cpp"] = huffman_source_text(etsi)
 
     for levels in BLOCK_LEVELS:
         files[f"Tables/V{levels}.BLK"] = block_code_text(levels)
@@ -602,8 +612,14 @@ def tables_of(etsi):
         steps = read_indexed(os.path.join(etsi, src + ".txt"), 27)
         files[f"Tables/{name}.tbl"] = scale_table_text([int(s) for s in steps], 22)
 
-    files["engine/huffman_books_data.h"] = huffman_header_text()
-    files["engine/huffman_books_data.cpp"] = huffman_source_text(etsi)
+    adpcm = read_matrix(os.path.join(etsi, "adpcm_vq.txt"), 4096, 4)
+    hf = read_matrix(os.path.join(etsi, "hf_vq.txt"), 1024, 32)
+    files["Tables/LPC_VQB.tbl"] = codebook_text(adpcm, 13, packed=False)
+    files["Tables/HIF_IB16.tbl"] = codebook_text(hf, 4, packed=True)
+    files["Tables/LPC_VQT.tbl"] = codebook_text(
+        design_lpc_top(adpcm, LPC_TOP, lpc_training()), 13, packed=False)
+    files["Tables/HIF_IT16.tbl"] = codebook_text(
+        design_hf_top(hf, HF_TOP, hf_training()), 4, packed=True)
     return files
 
 
@@ -740,21 +756,22 @@ def generate(out, etsi):
 
 def search_figures(x, top, bottom, m):
     """(share with the exhaustive best index, share with an exhaustive best
-    distance, mean distance ratio two-level / exhaustive)."""
+    distance, mean distance ratio two-level / exhaustive, that mean in dB)."""
     best_index, best_dist = exhaustive_search(x, bottom, m)
     index, dist = two_level_search(x, top, bottom, m)
     same_index = np.mean(index == best_index)
     same_dist = np.mean(dist <= best_dist * (1 + 1e-9) + 1e-12)
     nonzero = best_dist > 1e-12
-    ratio = np.mean(dist[nonzero] / best_dist[nonzero])
-    return same_index, same_dist, ratio
+    ratio = dist[nonzero] / best_dist[nonzero]
+    return same_index, same_dist, np.mean(ratio), np.mean(10 * np.log10(ratio))
 
 
 def report(label, blocks, bottom_count, m, figures):
-    same_index, same_dist, ratio = figures
+    same_index, same_dist, ratio, decibels = figures
     print(f"  {label:<10} T={blocks:<4} comparisons {blocks + bottom_count // blocks:>5}"
           f"  m={m:<3} exact index {100 * same_index:5.1f} %"
-          f"  exact distance {100 * same_dist:5.1f} %  mean ratio {ratio:.4f}")
+          f"  exact distance {100 * same_dist:5.1f} %  mean ratio {ratio:.4f}"
+          f" ({decibels:+.3f} dB)")
 
 
 def measure(out):
@@ -762,12 +779,27 @@ def measure(out):
           "drawn apart from the training targets:")
     _, lpc_bottom, _ = load_codebook(os.path.join(out, "Tables/LPC_VQB.tbl"))
     _, lpc_top, _ = load_codebook(os.path.join(out, "Tables/LPC_VQT.tbl"))
-    x = lpc_targets(np.random.default_rng(LPC_MEASURE_SEED), LPC_MEASURE_COUNT)
+    x, windows = lpc_targets(np.random.default_rng(LPC_MEASURE_SEED), LPC_MEASURE_COUNT,
+                             with_windows=True)
     bottom, top = lpc_bottom.astype(np.float64), lpc_top.astype(np.float64)
     centroids = bottom.reshape(len(top), -1, 4).mean(1)
     print(f" prediction codebook ({len(x)} targets)")
     report("written", len(top), len(bottom), 4, search_figures(x, top, bottom, 4))
     report("centroids", len(top), len(bottom), 4, search_figures(x, centroids, bottom, 4))
+    # What a miss costs the predictor: its residual energy against that of
+    # the exhaustive choice, on the window the coefficients came from.
+    best, _ = exhaustive_search(x, bottom, 4)
+    chosen, _ = two_level_search(x, top, bottom, 4)
+    losses = []
+    for i in np.where(best != chosen)[0]:
+        exact = residual_energy(windows[i], bottom[best[i]])
+        found = residual_energy(windows[i], bottom[chosen[i]])
+        if exact > 0 and found > 0:
+            losses.append(10 * np.log10(found / exact))
+    losses = np.array(losses)
+    print(f"  misses: residual energy against the exhaustive choice's "
+          f"{np.mean(losses):+.3f} dB on average ({np.mean(losses > 0) * 100:.0f} % "
+          f"higher), over all targets {np.sum(losses) / len(x):+.4f} dB")
 
     _, hf_bottom, _ = load_codebook(os.path.join(out, "Tables/HIF_IB16.tbl"))
     _, hf_top, _ = load_codebook(os.path.join(out, "Tables/HIF_IT16.tbl"))
@@ -790,7 +822,7 @@ def sweep(etsi):
     x = lpc_targets(np.random.default_rng(LPC_MEASURE_SEED), LPC_MEASURE_COUNT)
     bottom = adpcm / 8192.0
     print(" prediction codebook")
-    for blocks in (16, 32, 64, 128, 256):
+    for blocks in (1, 16, 32, 64, 128, 256):
         top = design_lpc_top(adpcm, blocks, training) / 8192.0
         report("trained", blocks, 4096, 4, search_figures(x, top, bottom, 4))
     training = hf_training()
@@ -798,21 +830,24 @@ def sweep(etsi):
     targets = [(hf_targets(rng, HF_MEASURE_COUNT, m), m) for m in HF_LENGTHS]
     bottom = hf / 16.0
     print(" high-frequency codebook")
-    for blocks in (8, 16, 32, 64, 128):
+    for blocks in (1, 2, 8, 16, 32, 64, 128):
         top = design_hf_top(hf, blocks, training) / 16.0
         for x, m in targets:
             report("trained", blocks, 1024, m, search_figures(x, top, bottom, m))
 
 
-def check(etsi):
+def check(out, etsi):
     with tempfile.TemporaryDirectory() as tmp:
         names = generate(tmp, etsi)
         stale = [rel for rel in names
-                 if not os.path.isfile(os.path.join(REPO_ROOT, rel))
+                 if not os.path.isfile(os.path.join(out, rel))
                  or not filecmp.cmp(os.path.join(tmp, rel),
-                                    os.path.join(REPO_ROOT, rel), shallow=False)]
+                                    os.path.join(out, rel), shallow=False)]
     for rel in stale:
-        print(f"differs from a fresh generation: {rel}")
+        if os.path.isfile(os.path.join(out, rel)):
+            print(f"differs from a fresh generation: {rel}")
+        else:
+            print(f"missing: {rel}")
     if stale:
         print("The tables are not current; run tools/gen_tables.py.")
         return 1
@@ -824,7 +859,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--etsi", default=DEFAULT_ETSI,
                         help="folder of the standard's tables")
-    parser.add_argument("--out", default=REPO_ROOT, help="repository root to write into")
+    parser.add_argument("--out", default=REPO_ROOT,
+                        help="repository root to write into (or, with --check, to compare)")
     parser.add_argument("--check", action="store_true",
                         help="compare a fresh generation with the repository's files")
     parser.add_argument("--measure", action="store_true",
@@ -834,7 +870,7 @@ def main():
     args = parser.parse_args()
     try:
         if args.check:
-            return check(args.etsi)
+            return check(args.out, args.etsi)
         names = generate(args.out, args.etsi)
         print(f"Wrote and verified {len(names)} files under {args.out}.")
         if args.measure:

@@ -1,0 +1,212 @@
+// Speed and peak memory of a whole encode: 60 s of 5.1 at 48 kHz through the
+// command-line encoder at 1536 kbit/s, and, when ffmpeg is installed, the
+// same input through ffmpeg's DCA encoder in the same run for comparison.
+//
+//     encode_speed [seconds]
+//
+// Each encoder runs as a child process; its wall time is taken around the
+// run, its peak resident memory from the child's own resource usage.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef CPPENCODER_PATH
+#error "CPPENCODER_PATH must name the command-line encoder"
+#endif
+
+namespace {
+
+constexpr int kRate = 48000;
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0.0;
+    long peakKilobytes = 0;
+};
+
+// Runs the program (looked up on PATH when it has no slash) with its output
+// discarded, and measures it.
+RunResult Run(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);  // or the child writes what is buffered once more
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout))
+            _exit(126);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    RunResult r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakKilobytes = usage.ru_maxrss;  // kilobytes on Linux
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+bool OnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+void Put16(std::FILE* f, unsigned v)
+{
+    std::fputc(static_cast<int>(v & 0xFF), f);
+    std::fputc(static_cast<int>((v >> 8) & 0xFF), f);
+}
+
+void Put32(std::FILE* f, uint32_t v)
+{
+    Put16(f, v & 0xFFFF);
+    Put16(f, v >> 16);
+}
+
+// A mono 16-bit WAV file of two tones and some noise.
+bool WriteChannel(const std::string& path, size_t samples, double toneA, double toneB, unsigned seed)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const uint32_t dataBytes = static_cast<uint32_t>(2 * samples);
+    std::fputs("RIFF", f);
+    Put32(f, 36 + dataBytes);
+    std::fputs("WAVEfmt ", f);
+    Put32(f, 16);
+    Put16(f, 1);  // PCM
+    Put16(f, 1);  // mono
+    Put32(f, kRate);
+    Put32(f, 2 * kRate);
+    Put16(f, 2);
+    Put16(f, 16);
+    std::fputs("data", f);
+    Put32(f, dataBytes);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    const double w = 2.0 * std::acos(-1.0) / kRate;
+    std::vector<uint8_t> block;
+    block.reserve(2 * 4096);
+    for (size_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i);
+        const double v = 9000.0 * std::sin(w * toneA * t) + 5000.0 * std::sin(w * toneB * t) + noise(random);
+        const long s = std::lround(std::fmax(-32768.0, std::fmin(32767.0, v)));
+        block.push_back(static_cast<uint8_t>(s & 0xFF));
+        block.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+        if (block.size() == block.capacity()) {
+            std::fwrite(block.data(), 1, block.size(), f);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 1, block.size(), f);
+    return std::fclose(f) == 0;
+}
+
+void Report(const char* name, const RunResult& r, double audioSeconds, const std::string& output)
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(output, ec);
+    std::printf("%-12s %8.2f s wall  %7.1fx real time  %8.1f MB peak  %10llu bytes out%s\n", name, r.seconds,
+                audioSeconds / r.seconds, r.peakKilobytes / 1024.0, ec ? 0ull : static_cast<unsigned long long>(bytes),
+                r.ok ? "" : "  (FAILED)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double audioSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    if (audioSeconds <= 0.0) {
+        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+        return 2;
+    }
+    char pattern[] = "/tmp/encode_speed.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = pattern;
+    const size_t samples = static_cast<size_t>(audioSeconds * kRate);
+
+    // The engine's input order: front left and right, rear left and right,
+    // centre, LFE.
+    struct Channel {
+        const char* name;
+        double toneA, toneB;
+    };
+    const Channel channels[6] = {{"L", 440.0, 1250.0}, {"R", 554.0, 2100.0}, {"Ls", 659.0, 3300.0},
+                                 {"Rs", 784.0, 4700.0}, {"C", 330.0, 880.0}, {"LFE", 45.0, 70.0}};
+    std::vector<std::string> inputs;
+    for (int ch = 0; ch < 6; ++ch) {
+        inputs.push_back(dir + "/" + channels[ch].name + ".wav");
+        if (!WriteChannel(inputs.back(), samples, channels[ch].toneA, channels[ch].toneB, 100u + ch)) {
+            std::fprintf(stderr, "cannot write %s\n", inputs.back().c_str());
+            return 1;
+        }
+    }
+    std::printf("input: %.0f s of 5.1 at %d Hz, six mono 16-bit WAV files\n", audioSeconds, kRate);
+
+    const std::string ours = dir + "/cppencoder.dts";
+    std::vector<std::string> encode = {CPPENCODER_PATH, "-b1536000", "-l3/2/.1", "-fm", "-o" + ours};
+    encode.insert(encode.end(), inputs.begin(), inputs.end());
+    const RunResult mine = Run(encode);
+    Report("cppencoder", mine, audioSeconds, ours);
+
+    int status = mine.ok ? 0 : 1;
+    if (OnPath("ffmpeg")) {
+        const std::string theirs = dir + "/ffmpeg.dts";
+        // ffmpeg's 5.1(side) order: FL FR FC LFE SL SR.
+        std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+        for (int ch : {0, 1, 4, 5, 2, 3}) {
+            ff.push_back("-i");
+            ff.push_back(inputs[static_cast<size_t>(ch)]);
+        }
+        ff.insert(ff.end(), {"-filter_complex", "join=inputs=6:channel_layout=5.1(side)", "-c:a", "dca", "-strict", "-2",
+                             "-b:a", "1536k", theirs});
+        const RunResult other = Run(ff);
+        Report("ffmpeg dca", other, audioSeconds, theirs);
+        if (mine.ok && other.ok)
+            std::printf("ratio cppencoder / ffmpeg: %.2fx the speed, %.2fx the peak memory\n", other.seconds / mine.seconds,
+                        static_cast<double>(mine.peakKilobytes) / static_cast<double>(other.peakKilobytes));
+        if (!other.ok)
+            status = 1;
+    } else {
+        std::printf("ffmpeg is not installed: no comparison\n");
+    }
+
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return status;
+}
