@@ -20,6 +20,58 @@ constexpr double kAbitsNoiseFactor[26] = {0.0883883476, 0.3535533906, 0.5,  0.70
 constexpr int kExtensionMinimumAllocation[32] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
                                                  2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// The cells of one subframe ordered by priority, largest first and, among
+// equal priorities, the later cell in scan order (channel, then subband)
+// first: what a scan keeping the last of equal maxima would choose. The
+// water filling only ever lowers the chosen cell's priority.
+class CellHeap {
+public:
+    void Build(ChannelCoder* coders, int channels, int first, int sf)
+    {
+        sf_ = sf;
+        count_ = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int b = first; b < coders[ch].VQSUB; ++b) {
+                cells_[count_] = {&coders[ch].subbands[b], count_};
+                ++count_;
+            }
+        for (int i = count_ / 2 - 1; i >= 0; --i)
+            SiftDown(i);
+    }
+    SubbandCoder* Best() const { return count_ ? cells_[0].coder : nullptr; }
+    void BestLowered() { SiftDown(0); }
+
+private:
+    struct Cell {
+        SubbandCoder* coder;
+        int order;
+    };
+    bool Before(const Cell& a, const Cell& b) const
+    {
+        const float pa = a.coder->priority[sf_], pb = b.coder->priority[sf_];
+        return pa > pb || (pa == pb && a.order > b.order);
+    }
+    void SiftDown(int i)
+    {
+        for (;;) {
+            int top = i;
+            const int l = 2 * i + 1, r = l + 1;
+            if (l < count_ && Before(cells_[l], cells_[top]))
+                top = l;
+            if (r < count_ && Before(cells_[r], cells_[top]))
+                top = r;
+            if (top == i)
+                return;
+            std::swap(cells_[i], cells_[top]);
+            i = top;
+        }
+    }
+
+    Cell cells_[5 * 32];
+    int count_ = 0;
+    int sf_ = 0;
+};
+
 // The refinement stops after this many rounds of raising and lowering even
 // if the remaining bits keep changing.
 constexpr int kMaxRefinementRounds = 64;
@@ -126,21 +178,17 @@ int CEncoder::WaterFillSbFrm(int budget)
     const int share = budget / subframeCount;
     int left = budget - share * subframeCount;  // the remainder goes to subframe 0
     int full = 0;
+    CellHeap heap;
     for (int sf = 0; sf < subframeCount; ++sf) {
         left += share;
+        heap.Build(coders.get(), primaryChannels, firstSubband, sf);
         for (;;) {
-            // The cell with the largest priority; ties go to the later cell.
-            float best = 0.0f;
-            SubbandCoder* chosen = &coders[0].subbands[firstSubband];
-            for (int ch = 0; ch < primaryChannels; ++ch) {
-                ChannelCoder& coder = coders[static_cast<size_t>(ch)];
-                for (int b = firstSubband; b < coder.VQSUB; ++b) {
-                    if (coder.subbands[b].priority[sf] >= best) {
-                        best = coder.subbands[b].priority[sf];
-                        chosen = &coder.subbands[b];
-                    }
-                }
-            }
+            // The cell with the largest priority, ties going to the later
+            // cell; when every priority is negative the scan's starting cell.
+            SubbandCoder* chosen = heap.Best();
+            const bool inHeap = chosen && chosen->priority[sf] >= 0.0f;
+            if (!inHeap)
+                chosen = &coders[0].subbands[firstSubband];
             const int a = chosen->ABITS[sf];
             if (a < limit) {
                 if (stepCost[a] > left)
@@ -148,11 +196,15 @@ int CEncoder::WaterFillSbFrm(int budget)
                 chosen->priority[sf] = static_cast<float>(chosen->priority[sf] * kAbitsNoiseFactor[a]);
                 chosen->ABITS[sf] = a + 1;
                 left -= stepCost[a];
+                if (inHeap)
+                    heap.BestLowered();
                 if (left == 0)
                     break;
             } else {
                 chosen->priority[sf] = -1.0f;
                 ++full;
+                if (inHeap)
+                    heap.BestLowered();
             }
             if (full >= cells - 3)
                 break;
@@ -169,7 +221,12 @@ int CEncoder::AllocateBits()
     const int minimumBits = MinimumAllocation();
     const int side = SideBits();
     int B0 = frameBits - side;
-    const int budget = static_cast<int>(static_cast<double>(B0 - AbitsCodeBits() - minimumBits) * static_cast<double>(factor));
+    // The factor widens the budget of the water filling. A frame whose
+    // minimum allocation already overruns keeps its real deficit: a factor
+    // grown over quiet frames would magnify it beyond the water filling's
+    // limit and end the encode, though no step fits either way.
+    const int base = B0 - AbitsCodeBits() - minimumBits;
+    const int budget = base > 0 ? static_cast<int>(static_cast<double>(base) * static_cast<double>(factor)) : base;
     int r = WaterFillSbFrm(budget);
 
     for (int ch = 0; ch < primaryChannels; ++ch) {
@@ -281,6 +338,12 @@ int CEncoder::RefineAllocation(int r, int frameBits, int& B0, const int* stepCos
                 if (coder.VQSUB == oldTop) {
                     coder.VQSUB = top;
                     coder.subbands[top].QuantiseHfVq();
+                    // The extension has no high-frequency VQ and its header
+                    // one count of active subbands: there the subband leaves
+                    // the frame, or the header would announce codes that
+                    // are not sent.
+                    if (extensionPass)
+                        coder.SUBS = top;
                 }
             }
             B0 = frameBits - SideBits();

@@ -68,8 +68,15 @@ void CEncoder::EncodeCore(int /*frameNumber*/)
     if (DYNF)
         DynamicRange();
     JointIntensity();
-    if (predictionSubbands > 0)
+    if (predictionSubbands > 0) {
         DecidePrediction(predictionSubbands);
+    } else {
+        // No prediction in the core; the extension pass of the previous
+        // frame may have left its choices in these subbands.
+        for (int ch = 0; ch < primaryChannels; ++ch)
+            for (SubbandCoder& sb : coders[static_cast<size_t>(ch)].subbands)
+                std::fill(std::begin(sb.PMODE), std::end(sb.PMODE), 0);
+    }
     if (transientSubbands > 0)
         DecideTransients(transientSubbands);
     lfeCoder->EncodeFrame();

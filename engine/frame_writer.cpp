@@ -43,7 +43,9 @@ void CEncoder::WriteFrameHeader()
         out.PutBits(kExtensionSyncBits, static_cast<int32_t>(kExtensionSync));
         out.PutBits(kExtensionReservedBits, 0);
         out.PutBits(kExtensionFirstSubbandBits, extensionFirstSubband);
-        perChannel(w.SUBS, [](const ChannelCoder& c) { return c.extensionSUBS - 1; });
+        // SUBS holds the pass's active subbands (fewer than extensionSUBS
+        // when the allocation had to drop the highest).
+        perChannel(w.SUBS, [](const ChannelCoder& c) { return c.SUBS - 1; });
         perChannel(w.JOINX, [](const ChannelCoder& c) { return c.JOINX; });
         perChannel(w.SHUFF, [](const ChannelCoder& c) { return c.SHUFF; });
         perChannel(w.BHUFF, [](const ChannelCoder& c) { return c.BHUFF; });
@@ -246,8 +248,10 @@ void CEncoder::WriteSubFrames()
             if (LFF > 0) {
                 const int count = 2 * LFF * ssc;
                 const float* lfe = lfeCoder->samples.data() + sf * count;
+                // Rounded in double: in float, x + 0.5f rounds up for x just
+                // below one half.
                 for (int i = 0; i < count; ++i)
-                    out.PutBits(w.LFE, static_cast<int32_t>(std::floor(lfe[i] + 0.5f)));
+                    out.PutBits(w.LFE, static_cast<int32_t>(std::floor(static_cast<double>(lfe[i]) + 0.5)));
                 out.PutBits(w.LFE, lfeCoder->scale[sf]);
             }
         } else {

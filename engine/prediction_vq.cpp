@@ -22,12 +22,20 @@ int Nearest(const float* entries, int count, int dimension, const float* target,
     double best = 1e11f;
     int bestIndex = 0;
     for (int e = 0; e < count; ++e, entries += dimension) {
+        // The partial sum only grows: once it reaches the best distance the
+        // entry cannot win, so the rest of it is skipped.
         double d = 0.0;
-        for (int i = 0; i < m; ++i) {
-            const double diff = static_cast<double>(target[i]) - entries[i];
-            d += diff * diff;
+        int i = 0;
+        for (; i < m; i += 8) {
+            const int end = i + 8 < m ? i + 8 : m;
+            for (int j = i; j < end; ++j) {
+                const double diff = static_cast<double>(target[j]) - entries[j];
+                d += diff * diff;
+            }
+            if (d >= best)
+                break;
         }
-        if (d < best) {
+        if (i >= m && d < best) {
             best = d;
             bestIndex = e;
         }

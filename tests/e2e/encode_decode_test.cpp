@@ -40,6 +40,7 @@ struct Case {
     // decimated channel rolls off towards its upper edge.
     double lfeFloor = 12.0;
     std::string config;                 // contents of EncDTS.cfg, if any
+    int frameSize = 512;                // core samples per frame
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -107,10 +108,10 @@ TEST_P(EncodeDecodeTest, DecodesEveryChannel)
     ASSERT_TRUE(kLayoutOrder.count(d.layout)) << d.layout;
     const auto& order = kLayoutOrder.at(d.layout);
 
-    // Length: within one frame plus the filter delay of the input's.
-    const double inputSeconds = kSeconds;
-    const double decodedSeconds = static_cast<double>(d.samples[0].size()) / d.sampleRate;
-    EXPECT_NEAR(decodedSeconds, inputSeconds, (4096.0 + 1024.0) / coreRate);
+    // Length: within one frame plus the filter delay (480 samples) of the
+    // input's.
+    const double inputSamples = kSeconds * coreRate;
+    EXPECT_NEAR(static_cast<double>(d.samples[0].size()), inputSamples, c.frameSize + 480.0);
 
     std::printf("[ SNR      ] %-28s", c.name.c_str());
     for (size_t k = 0; k < order.size(); ++k) {
@@ -167,6 +168,9 @@ Case Stream(std::string name, std::vector<std::string> options, std::string exte
     c.config = std::move(config);
     if (c.layout == "stereo")
         c.sources = 2;
+    // DTS CD and the configuration file's set-up use 1024-sample frames.
+    if (rate == 44100 || !c.config.empty())
+        c.frameSize = 1024;
     return c;
 }
 

@@ -1,9 +1,13 @@
 // Water filling, the minimum allocation and the exact refinement, on an
-// engine built from the Internet preset (four subframes per frame).
+// engine built from the Internet preset (four subframes per frame); the
+// refinement's start, the adaptive budget factor and the prediction and
+// transient limits on engines that have coded real frames.
+#include "engine/bitstream_widths.h"
 #include "engine/coding_tables.h"
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 #include "tests/fakes/throwing_message_sink.h"
+#include "tests/engine/encoder_harness.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +122,227 @@ TEST_F(BitAllocationTest, MinimumAllocationCostsTheStepsToTheMinimum)
     EXPECT_EQ(encoder->MinimumAllocation(), 2 * 4 * (3 + 1) * 4);
     EXPECT_EQ(Cell(1, 0).ABITS[2], 3);
     EXPECT_EQ(Cell(1, 1).ABITS[3], 1);
+}
+
+// ---- On engines that have coded a few frames ------------------------------
+
+// The engine after two frames of tones; the tests then re-run parts of the
+// allocation on that state.
+class AllocationStateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadStartupTables(); }
+
+    void Make(const std::vector<std::string>& options, int inputs)
+    {
+        EngineMessage.clear();
+        ASSERT_TRUE(e.Build(options, 48000, inputs)) << e.failure;
+        ThrowingMessageSink sink;
+        for (int f = 0; f < 2; ++f) {
+            harness::FeedFrame(*e, signal, 8 * 4096 / inputFrameSize + f);
+            e->EncodeCore(f + 1);
+        }
+    }
+    ChannelCoder& Coder(int ch) { return e->coders[static_cast<size_t>(ch)]; }
+
+    // Every subband's minimum becomes ABITS 1 and every step above it too
+    // dear for any budget, so that the water filling leaves every cell at
+    // ABITS 1 and its bits as they are; then the frame's budget is set so
+    // that the exact count of that state leaves `left` bits.
+    void LeaveAfterWaterFilling(int left)
+    {
+        std::fill(std::begin(minimumAllocationTable), std::end(minimumAllocationTable), 1);
+        std::fill(std::begin(abitsStepCost) + 1, std::end(abitsStepCost), 1000000);
+        e->MinimumAllocation();
+        for (int ch = 0; ch < e->primaryChannels; ++ch) {
+            if (huffmanAbitsLimit < 10)
+                for (int c = huffmanAbitsLimit; c < 10; ++c)
+                    Coder(ch).SEL[c] = bitstreamWidths.maxSEL[c];
+            Coder(ch).Quantise();
+        }
+        const int exact = e->RemainingBits(e->coreFrameBits - e->SideBits());
+        e->coreFrameBits += left - exact;
+    }
+
+    int CellsAbove1() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < e.encoder->primaryChannels; ++ch)
+            for (int b = 0; b < e.encoder->coders[static_cast<size_t>(ch)].VQSUB; ++b)
+                for (int sf = 0; sf < subframeCount; ++sf)
+                    n += e.encoder->coders[static_cast<size_t>(ch)].subbands[b].ABITS[sf] > 1;
+        return n;
+    }
+
+    harness::Engine e;
+    harness::TestSignal signal;
+};
+
+// 0 to 30 bits left after the water filling end the allocation; 31 start
+// the raising, which stops at the first raise that leaves 30 or fewer; -1
+// starts the lowering, which with every cell at its minimum is stuck and
+// moves the highest subband into VQ. Every case ends within 0 to 30.
+TEST_F(AllocationStateTest, RefinementStartsOutsideZeroToThirty)
+{
+    struct Case {
+        int left;
+        int raised;  // cells above ABITS 1 afterwards; -1: any (the VQ
+                     // subband may free enough bits for a raise)
+        bool stuck;
+    };
+    const Case cases[] = {{0, 0, false}, {30, 0, false}, {31, 1, false}, {-1, -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        Make({"-b1536000", "-l2/0"}, 2);
+        ASSERT_EQ(huffmanAbitsLimit, 0);
+        ASSERT_EQ(abitsHuffmanSwitch, 0);
+        LeaveAfterWaterFilling(c.left);
+        const int vqsub = Coder(0).VQSUB;
+        EngineMessage.clear();
+        const int r = e->AllocateBits();
+        if (c.raised >= 0) {
+            EXPECT_EQ(CellsAbove1(), c.raised);
+        }
+        EXPECT_EQ(EngineMessage.str().find("stuck") != std::string::npos, c.stuck);
+        if (c.raised > 0) {
+            EXPECT_EQ(Coder(0).subbands[0].ABITS[0], 2);  // the first cell of the sweep
+        }
+        if (c.stuck) {
+            EXPECT_EQ(Coder(0).VQSUB, vqsub - 1);
+        } else {
+            EXPECT_EQ(Coder(0).VQSUB, vqsub);
+        }
+        EXPECT_GE(r, 0);
+        EXPECT_LE(r, 30);
+        if (c.raised == 0 && !c.stuck) {
+            EXPECT_EQ(r, c.left);
+        }
+    }
+}
+
+// With Huffman-coded samples the factor on the budget starts at 1.2; it
+// grows by 0.1 after a frame whose exact count after the water filling left
+// bits, shrinks by 0.005 after one more than 500 bits over, and stays
+// otherwise. Without Huffman-coded samples it stays 1.
+TEST_F(AllocationStateTest, BudgetFactorAdaptsToTheExactCount)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int inputs;
+        float start;
+        int left;
+        float change;
+    };
+    const Case cases[] = {
+        {{"-b384000", "-l2/0"}, 2, 1.2f, 1, 0.1f},      {{"-b384000", "-l2/0"}, 2, 1.2f, 1000, 0.1f},
+        {{"-b384000", "-l2/0"}, 2, 1.2f, 0, 0.0f},      {{"-b384000", "-l2/0"}, 2, 1.2f, -500, 0.0f},
+        {{"-b384000", "-l2/0"}, 2, 1.2f, -501, -0.005f}, {{"-b1536000", "-l2/0"}, 2, 1.0f, 1000, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0] + " " + std::to_string(c.left));
+        ASSERT_TRUE(e.Build(c.options, 48000, c.inputs)) << e.failure;
+        EXPECT_EQ(coreBudgetFactor, c.start);
+        Make(c.options, c.inputs);
+        coreBudgetFactor = c.start;
+        LeaveAfterWaterFilling(c.left);
+        ThrowingMessageSink sink;
+        e->AllocateBits();
+        EXPECT_EQ(coreBudgetFactor, c.start + c.change);
+    }
+}
+
+// A factor grown over quiet frames is not applied to a frame whose minimum
+// allocation already overruns its budget: the water filling sees the real
+// deficit, and only a deficit beyond 10000 bits ends the encode.
+TEST_F(AllocationStateTest, AGrownFactorDoesNotMagnifyADeficit)
+{
+    struct Case {
+        float factor;
+        int base;  // budget less the minimum allocation and the ABITS codes
+        bool box;
+    };
+    const Case cases[] = {{6.0f, -2000, false}, {1.2f, -10000, false}, {1.2f, -10001, true}, {6.0f, 2000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factor) + " " + std::to_string(c.base));
+        Make({"-b384000", "-l2/0"}, 2);
+        const int minimum = e->MinimumAllocation();
+        e->coreFrameBits = e->SideBits() + e->AbitsCodeBits() + minimum + c.base;
+        coreBudgetFactor = c.factor;
+        ThrowingMessageSink sink;
+        bool box = false;
+        try {
+            e->AllocateBits();
+        } catch (const EngineBoxShown&) {
+            box = true;
+        }
+        EXPECT_EQ(box, c.box);
+    }
+}
+
+// Prediction: at most `limit` predicted subbands per channel and subframe
+// (each channel counts for itself), the lowest first; the subbands after the limit is reached are not
+// analysed.
+TEST_F(AllocationStateTest, PredictionLimitCountsPredictedSubbands)
+{
+    for (int limit : {2, 3}) {
+        SCOPED_TRACE(limit);
+        Make({"-b768000", "-l2/0"}, 2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int b = 0; b < 32; ++b) {
+                SubbandCoder& sb = Coder(ch).subbands[b];
+                sb.priority[0] = 0.0f;  // not analysed
+                sb.PVQ[0] = -7;
+            }
+        // Three slow sines in each channel: well predicted by an order-4
+        // predictor.
+        for (int n = 0; n < 6; ++n) {
+            const int b = n % 3;
+            SubbandCoder& sb = Coder(n / 3).subbands[b];
+            double energy = 0.0;
+            for (int i = 0; i < 16; ++i) {
+                sb.samples[i] = static_cast<float>(1e5 * std::sin(0.2 * (i + 1) + b));
+                energy += static_cast<double>(sb.samples[i]) * sb.samples[i];
+            }
+            std::fill(sb.coreHistory, sb.coreHistory + 4, 0.0f);
+            sb.priority[0] = static_cast<float>(energy / 16);
+        }
+        e->DecidePrediction(limit);
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(ch);
+            EXPECT_EQ(Coder(ch).subbands[0].PMODE[0], 1);
+            EXPECT_EQ(Coder(ch).subbands[1].PMODE[0], 1);
+            EXPECT_EQ(Coder(ch).subbands[2].PMODE[0], limit == 3 ? 1 : 0);
+            EXPECT_EQ(Coder(ch).subbands[2].PVQ[0] == -7, limit == 2);  // not analysed
+            EXPECT_EQ(Coder(ch).subbands[3].PVQ[0], -7);
+        }
+    }
+}
+
+// Transients: at most `limit` marked subbands of all channels together per
+// subframe, subband by subband and within a subband channel by channel; a
+// transient in subband 0 of each of five channels uses a limit of 5.
+TEST_F(AllocationStateTest, TransientLimitCountsOverAllChannels)
+{
+    for (int limit : {5, 6}) {
+        SCOPED_TRACE(limit);
+        Make({"-b768000", "-l3/2/.0"}, 5);
+        ASSERT_EQ(subsubframeCount, 2);
+        for (int ch = 0; ch < 5; ++ch)
+            for (int b = 0; b < 32; ++b) {
+                SubbandCoder& sb = Coder(ch).subbands[b];
+                sb.PMODE[0] = 0;
+                sb.lastEnergy = 1.0f;
+                sb.energy[0] = sb.energy[1] = 1.0f;  // flat: no transient
+            }
+        // A rise in the second subsubframe of subband 0 of every channel
+        // and of subband 1 of the first channel.
+        for (int ch = 0; ch < 5; ++ch)
+            Coder(ch).subbands[0].energy[1] = 1000.0f;
+        Coder(0).subbands[1].energy[1] = 1000.0f;
+        e->DecideTransients(limit);
+        for (int ch = 0; ch < 5; ++ch)
+            EXPECT_EQ(Coder(ch).subbands[0].TMODE[0], 1) << ch;
+        EXPECT_EQ(Coder(0).subbands[1].TMODE[0], limit == 6 ? 1 : 0);
+    }
 }
 
 }  // namespace

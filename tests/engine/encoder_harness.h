@@ -51,6 +51,10 @@ public:
             WriteFileText(dir.file("EncDTS.cfg"), cfg);
             SetCurrentDirectory(dir.path());
         }
+        // One engine at a time: the engine-wide tables are released by the
+        // old engine's destruction.
+        encoder.reset();
+        failure.clear();
         ThrowingMessageSink sink;
         try {
             encoder = std::make_unique<CEncoder>(static_cast<int>(argv_.size()), argv_.data());
@@ -204,6 +208,11 @@ public:
             c.JOINX = c.extensionJOINX;
         }
     }
+    // Takes each channel's active subbands from the extension header that
+    // starts at startBit (fewer than extensionSUBS when the allocation had
+    // to drop the highest).
+    void ReadActiveSubbands(const int32_t* words, int wordSize, long startBit);
+
     ~ExtensionScope()
     {
         extensionPass = 0;
@@ -277,6 +286,15 @@ private:
     int wordSize_;
     long pos_;
 };
+
+inline void ExtensionScope::ReadActiveSubbands(const int32_t* words, int wordSize, long startBit)
+{
+    BitReader in(words, wordSize, startBit + 32 + 4 + 4);
+    for (int ch = 0; ch < e_.primaryChannels; ++ch) {
+        ChannelCoder& c = e_.coders[static_cast<size_t>(ch)];
+        c.VQSUB = c.SUBS = static_cast<int>(in.Get(5)) + 1;
+    }
+}
 
 // The value a folded code index stands for: 0, 1, 2, 3, 4 ... become 0, +1,
 // -1, +2, -2 ...
