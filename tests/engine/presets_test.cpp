@@ -252,3 +252,79 @@ TEST_F(PresetsTest, StepCostsAreRestoredForEveryConstruction)
 }
 
 }  // namespace
+
+namespace {
+
+class ChannelPairSetUpTest : public PresetsTest {
+protected:
+    // Runs a configuration-file construction in a temporary current folder.
+    std::string BuildFromFile(const std::string& config, const std::string& layout, int inputs)
+    {
+        TempDir cwd;
+        const std::string here = CurrentDirectory();
+        std::filesystem::copy(here + "/Tables", cwd.path() + "/Tables", std::filesystem::copy_options::recursive);
+        EXPECT_TRUE(SetCurrentDirectory(cwd.path()));
+        WriteFileText("EncDTS.cfg", config);
+        std::string failure;
+        auto e = Build({"-b1536000", layout, "-y0"}, 48000, inputs, &failure);
+        EXPECT_TRUE(SetCurrentDirectory(here));
+        return e ? "" : failure;
+    }
+
+    // Frame size, word size, VQSB, active subbands, joint start, SUMF, SUMS,
+    // then the rest of the 24 entries.
+    static std::string Config(int active, int joint, int sumf, int sums)
+    {
+        return "f=1024 w=16 v=32 a=" + std::to_string(active) + " j=" + std::to_string(joint) + " s=" + std::to_string(sumf) +
+               " t=" + std::to_string(sums) +
+               " aspf=1 tr=32 pr=8 ah=0 th=0 sh=0 hl=0 ps=0 fi=0 hf=1 vn=7 ch=1 tb=1536000 x=1 y=1 z=1 q=10";
+    }
+};
+
+TEST_F(ChannelPairSetUpTest, ConfigurationErrors)
+{
+    struct Case {
+        std::string config, layout;
+        int inputs;
+        std::string failure;
+    };
+    // The file's mode first notes that no preset runs.
+    const Case cases[] = {
+        {Config(28, 28, 0, 0), "-l2/0", 2,
+         "box:\n\tAuto pilot off \n\nCEncoder::CEncoder() --- Joint intensity coding set up error:\n\tNumber of active subbands in sourch channel #0 = "
+         "28 is smaller than that (28) in the joint channel #1\n"},
+        {Config(32, 20, 1, 0), "-l2/0", 2,
+         "box:\n\tAuto pilot off \n\nCEncoder::CEncode():\nERROR in configuration of FRONT channels:\n\n\t sum/diff and joint intensity coding do not "
+         "mix.\n\n"},
+        {Config(32, 20, 0, 1), "-l2/2", 4,
+         "box:\n\tAuto pilot off \n\nCEncoder::CEncode():\nERROR in configuration of SURROUNDING channels:\n\n\tsum/diff and joint intensity coding "
+         "do not mix.\n\n"},
+        {Config(32, 32, 1, 1), "-l3/2/.1", 6, ""},
+    };
+    for (const Case& c : cases) {
+        EngineMessage.clear();
+        EXPECT_EQ(BuildFromFile(c.config, c.layout, c.inputs), c.failure) << c.config;
+    }
+}
+
+TEST_F(PresetsTest, AutopilotAndMinimumBudget)
+{
+    std::string failure;
+    auto e = Build({"-b1536000", "-l3/2/.1", "-y1"}, 48000, 6, &failure);
+    ASSERT_TRUE(e) << failure;
+    EXPECT_EQ(e->VQSB, 32);
+    EXPECT_EQ(e->activeSubbands, 32);
+    EXPECT_EQ(e->jointStart, 32);
+    EXPECT_EQ(transientSubbands, 1 * e->primaryChannels);
+    EXPECT_EQ(predictionSubbands, 32);
+    // The budget follows from the rates: 1024 samples at 48 kHz, 16-bit words.
+    EXPECT_EQ(e->coreFrameBits, 32768 - 6);
+    e.reset();
+    // Five channels at 76 kbit/s each cannot pay for the minimum allocation
+    // of 4096-sample frames.
+    EXPECT_FALSE(Build({"-b384000", "-l3/2/.1", "-y3"}, 48000, 6, &failure));
+    EXPECT_EQ(failure, "box:\nCEncoder::CEncoder():\n\tBit rate too low to satisfy minimum bit allocation.\n"
+                       "\tConsider turn on joint intensity coding\n\t\t and/or \n\tReduce the number of active subbands.\n\n");
+}
+
+}  // namespace
