@@ -89,6 +89,10 @@ std::string ReportPathFor(const std::string& output)
 
 CEncoder::CEncoder(int argc, char** argv)
 {
+    // The hosts load the start-up tables when the program starts; a host
+    // that did not gets them here, before anything reads them.
+    LoadStartupTables();
+
     // 1. Restore the step costs that an earlier construction scaled.
     std::memcpy(abitsStepCost, kBaseAbitsStepCost, sizeof abitsStepCost);
     std::memcpy(extensionAbitsStepCost, kBaseExtensionAbitsStepCost, sizeof extensionAbitsStepCost);

@@ -36,6 +36,8 @@ public:
     // --- Frame loop ---
     void EncodeCore(int frameNumber);
     void EncodeExtension(int frameNumber);
+    // Rewrites the core frame once when its words contain a sync look-alike.
+    void RepairFalseSync();
 
     // --- Channel pairs, dynamic range, rear attenuation ---
     void AttenuateRear();
@@ -150,8 +152,6 @@ private:
     void WriteReport() const;
     // Refinement helpers of the bit allocation.
     int RefineAllocation(int r, int frameBits, int& B0, const int* stepCost, const int* minimum, int limit);
-    // Rewrites the frame once when it contains a sync look-alike.
-    void RepairFalseSync();
 
     const char* inputNames[kMaxInputs] = {};
     // Tables the engine owns while their pointers are engine-wide.

@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stream("DVD 5.0 1536k six inputs", {"-b1536000", "-l3/2/.0", "-fm"}, ".dts", 48000, 16, "5.0(side)", 5, 60.0),
         Stream("DVD 5.1 1536k compact .cpt", {"-b1536000", "-l3/2/.1", "-fm", "-p0"}, ".cpt", 48000, 16, "5.1(side)", 6, 60.0),
         Stream("DVD 5.1 1536k in WAV", {"-b1536000", "-l3/2/.1"}, ".wav", 48000, 16, "5.1(side)", 6, 60.0),
+        Stream("DVD 5.1 768k compact in WAV", {"-b768000", "-l3/2/.1", "-p0"}, ".wav", 48000, 16, "5.1(side)", 6, 30.0),
         Stream("CD 5.1 1411k in WAV", {"-b1411200", "-l3/2/.1"}, ".wav", 44100, 16, "5.1(side)", 6, 60.0),
         Stream("CD 5.1 1411k raw", {"-b1411200", "-l3/2/.1", "-fm"}, ".dts", 44100, 16, "5.1(side)", 6, 60.0),
         Stream("DVD 2/0 384k", {"-b384000", "-l2/0", "-fm"}, ".dts", 48000, 16, "stereo", 2, 30.0),
