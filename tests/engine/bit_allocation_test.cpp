@@ -6,9 +6,7 @@
 #include "engine/coding_tables.h"
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
-#include "tests/fakes/throwing_message_sink.h"
 #include "tests/engine/encoder_harness.h"
-#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +20,12 @@ protected:
 
     void SetUp() override
     {
-        EngineMessage.clear();
         for (int i = 0; i < 2; ++i)
             WritePcmWav(dir.file(std::to_string(i) + ".wav"), 48000, 16, 1, SineSamples(4800, 48000, 1000.0, 0.3, 16));
-        args_ = {"cppencoder", "-b384000", "-l2/0", "-y3", "-o" + dir.file("out.dts"), dir.file("0.wav"), dir.file("1.wav")};
-        for (auto& a : args_)
-            argv_.push_back(a.data());
-        encoder = std::make_unique<CEncoder>(static_cast<int>(argv_.size()), argv_.data());
+        std::string failure;
+        encoder = harness::Construct(args_, {"-b384000", "-l2/0", "-y3"}, dir.file("out.dts"),
+                                     {dir.file("0.wav"), dir.file("1.wav")}, &failure);
+        ASSERT_TRUE(encoder) << failure;
         ASSERT_EQ(subframeCount, 4);
         // Two cells per channel and subframe, every step costing 4 bits.
         for (int ch = 0; ch < 2; ++ch) {
@@ -45,8 +42,7 @@ protected:
     SubbandCoder& Cell(int ch, int b) { return encoder->coders[static_cast<size_t>(ch)].subbands[b]; }
 
     TempDir dir;
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    harness::Arguments args_;
     std::unique_ptr<CEncoder> encoder;
 };
 

@@ -4,8 +4,7 @@
 #include "engine/coding_tables.h"
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
-#include "tests/fakes/throwing_message_sink.h"
-#include "tests/test_support.h"
+#include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +23,20 @@ protected:
     // with as many 48 kHz inputs as it takes.
     std::unique_ptr<CEncoder> Build(const std::string& layout, int inputs)
     {
-        args = {"cppencoder", "-b1536000", "-l" + layout, "-o" + dir.file("out.dts")};
+        std::vector<std::string> names;
         for (int i = 0; i < inputs; ++i) {
-            const std::string path = dir.file(std::to_string(i) + ".wav");
-            WritePcmWav(path, 48000, 16, 1, SineSamples(4800, 48000, 1000.0, 0.3, 16));
-            args.push_back(path);
+            names.push_back(dir.file(std::to_string(i) + ".wav"));
+            WritePcmWav(names.back(), 48000, 16, 1, SineSamples(4800, 48000, 1000.0, 0.3, 16));
         }
-        argv.clear();
-        for (auto& a : args)
-            argv.push_back(a.data());
-        ThrowingMessageSink sink;
-        try {
-            return std::make_unique<CEncoder>(static_cast<int>(argv.size()), argv.data());
-        } catch (const EngineBoxShown& box) {
-            ADD_FAILURE() << box.text;
-        }
-        return nullptr;
+        std::string failure;
+        auto e = harness::Construct(args, {"-b1536000", "-l" + layout}, dir.file("out.dts"), names, &failure);
+        if (!e)
+            ADD_FAILURE() << failure;
+        return e;
     }
 
     TempDir dir;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
+    harness::Arguments args;
 };
 
 TEST_F(ChannelPairsTest, RearAttenuationRoundsEachSample)

@@ -24,6 +24,67 @@ namespace harness {
 
 inline constexpr double kFullScale = 8388607.0;  // 24-bit
 
+// The argument strings of an engine, which must outlive it.
+struct Arguments {
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+};
+
+// Constructs an engine from "cppencoder", the options, "-o<output>" and the
+// input names. Returns null with the box text or thrown value in *failure.
+inline std::unique_ptr<CEncoder> Construct(Arguments& a, const std::vector<std::string>& options, const std::string& output,
+                                           const std::vector<std::string>& inputs, std::string* failure = nullptr)
+{
+    EngineMessage.clear();
+    a.strings = {"cppencoder"};
+    a.strings.insert(a.strings.end(), options.begin(), options.end());
+    a.strings.push_back("-o" + output);
+    a.strings.insert(a.strings.end(), inputs.begin(), inputs.end());
+    a.argv.clear();
+    for (auto& s : a.strings)
+        a.argv.push_back(s.data());
+    std::string what;
+    ThrowingMessageSink sink;
+    try {
+        return std::make_unique<CEncoder>(static_cast<int>(a.argv.size()), a.argv.data());
+    } catch (const EngineBoxShown& box) {
+        what = "box:" + box.text;
+    } catch (int v) {
+        what = "throw " + std::to_string(v) + ":" + EngineMessage.str();
+    } catch (const char* t) {
+        what = std::string("text:") + t;
+    }
+    if (failure)
+        *failure = what;
+    return nullptr;
+}
+
+// Makes a folder holding "EncDTS.cfg" and a copy of the tables the current
+// directory while the object lives, as the configuration-file mode needs.
+class ScopedConfiguration {
+public:
+    ScopedConfiguration(const std::string& folder, const std::string& configuration)
+    {
+        if (configuration.empty())
+            return;
+        here_ = CurrentDirectory();
+        std::filesystem::copy(here_ + "/Tables", folder + "/Tables",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+        WriteFileText(folder + "/EncDTS.cfg", configuration);
+        SetCurrentDirectory(folder);
+    }
+    ~ScopedConfiguration()
+    {
+        if (!here_.empty())
+            SetCurrentDirectory(here_);
+    }
+    ScopedConfiguration(const ScopedConfiguration&) = delete;
+    ScopedConfiguration& operator=(const ScopedConfiguration&) = delete;
+
+private:
+    std::string here_;
+};
+
 // An engine with its inputs and output in a temporary folder.
 class Engine {
 public:
@@ -32,41 +93,17 @@ public:
     // with the box text or thrown value in `failure`.
     bool Build(const std::vector<std::string>& options, int rate, int inputs, const std::string& cfg = "")
     {
-        EngineMessage.clear();
-        args_ = {"cppencoder"};
-        args_.insert(args_.end(), options.begin(), options.end());
-        args_.push_back("-o" + dir.file("out.dts"));
+        std::vector<std::string> names;
         for (int i = 0; i < inputs; ++i) {
-            const std::string name = dir.file("in" + std::to_string(i) + ".wav");
-            WritePcmWav(name, rate, 16, 1, SineSamples(static_cast<size_t>(rate / 20), rate, 500.0 + 100 * i, 0.3, 16));
-            args_.push_back(name);
+            names.push_back(dir.file("in" + std::to_string(i) + ".wav"));
+            WritePcmWav(names.back(), rate, 16, 1, SineSamples(static_cast<size_t>(rate / 20), rate, 500.0 + 100 * i, 0.3, 16));
         }
-        argv_.clear();
-        for (auto& a : args_)
-            argv_.push_back(a.data());
-        const std::string here = CurrentDirectory();
-        if (!cfg.empty()) {
-            std::filesystem::copy(here + "/Tables", dir.file("Tables"), std::filesystem::copy_options::recursive |
-                                                                            std::filesystem::copy_options::skip_existing);
-            WriteFileText(dir.file("EncDTS.cfg"), cfg);
-            SetCurrentDirectory(dir.path());
-        }
+        ScopedConfiguration configuration(dir.path(), cfg);
         // One engine at a time: the engine-wide tables are released by the
         // old engine's destruction.
         encoder.reset();
         failure.clear();
-        ThrowingMessageSink sink;
-        try {
-            encoder = std::make_unique<CEncoder>(static_cast<int>(argv_.size()), argv_.data());
-        } catch (const EngineBoxShown& box) {
-            failure = "box:" + box.text;
-        } catch (int v) {
-            failure = "throw " + std::to_string(v) + ":" + EngineMessage.str();
-        } catch (const char* t) {
-            failure = std::string("text:") + t;
-        }
-        if (!cfg.empty())
-            SetCurrentDirectory(here);
+        encoder = Construct(args_, options, dir.file("out.dts"), names, &failure);
         return encoder != nullptr;
     }
 
@@ -78,8 +115,7 @@ public:
     std::string failure;
 
 private:
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    Arguments args_;
 };
 
 // A deterministic test signal: every 4096 input samples the character

@@ -7,8 +7,7 @@
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 #include "platform/paths.h"
-#include "tests/fakes/throwing_message_sink.h"
-#include "tests/test_support.h"
+#include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -64,37 +63,13 @@ protected:
     std::unique_ptr<CEncoder> Build(std::vector<std::string> options, int rate, int inputs,
                                     const std::string& configuration = "", const std::string& output = "out.dts")
     {
-        args = {"cppencoder"};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back("-o" + dir.file(output));
+        std::vector<std::string> names;
         for (int i = 0; i < inputs; ++i) {
-            const std::string path = dir.file(std::to_string(rate) + "_" + std::to_string(i) + ".wav");
-            WritePcmWav(path, rate, 24, 1, SineSamples(static_cast<size_t>(rate / 10), rate, 500.0 + 700 * i, 0.3, 24));
-            args.push_back(path);
+            names.push_back(dir.file(std::to_string(rate) + "_" + std::to_string(i) + ".wav"));
+            WritePcmWav(names.back(), rate, 24, 1, SineSamples(static_cast<size_t>(rate / 10), rate, 500.0 + 700 * i, 0.3, 24));
         }
-        argv.clear();
-        for (auto& a : args)
-            argv.push_back(a.data());
-        const std::string here = CurrentDirectory();
-        if (!configuration.empty()) {
-            std::filesystem::copy(here + "/Tables", cwd.path() + "/Tables",
-                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-            WriteFileText(cwd.file("EncDTS.cfg"), configuration);
-            EXPECT_TRUE(SetCurrentDirectory(cwd.path()));
-        }
-        std::unique_ptr<CEncoder> e;
-        ThrowingMessageSink sink;
-        try {
-            e = std::make_unique<CEncoder>(static_cast<int>(argv.size()), argv.data());
-        } catch (const EngineBoxShown& box) {
-            failure = "box:" + box.text;
-        } catch (int v) {
-            failure = "throw " + std::to_string(v) + ":" + EngineMessage.str();
-        } catch (const char* t) {
-            failure = std::string("text:") + t;
-        }
-        EXPECT_TRUE(SetCurrentDirectory(here));
-        return e;
+        harness::ScopedConfiguration scope(cwd.path(), configuration);
+        return harness::Construct(args, options, dir.file(output), names, &failure);
     }
 
     // The input conversion and the core pass of one frame, as the frame
@@ -139,8 +114,7 @@ protected:
     int ExtensionHeaderWord() const { return ((coreBits + 15) / 16 + 1) / 2 * 2; }
 
     TempDir dir, cwd;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
+    harness::Arguments args;
     std::string failure;
     long position = 0;
     int coreBits = 0;

@@ -5,8 +5,7 @@
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 #include "engine/lfe_coder.h"
-#include "tests/fakes/throwing_message_sink.h"
-#include "tests/test_support.h"
+#include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -200,31 +199,22 @@ protected:
 
     std::unique_ptr<CEncoder> Build(std::vector<std::string> options, int rate)
     {
-        args = {"cppencoder"};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back("-o" + dir.file("out.dts"));
+        std::vector<std::string> names;
         for (int i = 0; i < 6; ++i) {
-            const std::string path = dir.file(std::to_string(rate) + "_" + std::to_string(i) + ".wav");
+            names.push_back(dir.file(std::to_string(rate) + "_" + std::to_string(i) + ".wav"));
             // The sixth input, the LFE's, is a 50 Hz tone.
             const double tone = i == 5 ? 50.0 : 300.0 + 200 * i;
-            WritePcmWav(path, rate, 16, 1, SineSamples(rate / 5, rate, tone, 0.5, 16));
-            args.push_back(path);
+            WritePcmWav(names.back(), rate, 16, 1, SineSamples(rate / 5, rate, tone, 0.5, 16));
         }
-        argv.clear();
-        for (auto& a : args)
-            argv.push_back(a.data());
-        ThrowingMessageSink sink;
-        try {
-            return std::make_unique<CEncoder>(static_cast<int>(argv.size()), argv.data());
-        } catch (const EngineBoxShown& box) {
-            ADD_FAILURE() << box.text;
-        }
-        return nullptr;
+        std::string failure;
+        auto e = harness::Construct(args, options, dir.file("out.dts"), names, &failure);
+        if (!e)
+            ADD_FAILURE() << failure;
+        return e;
     }
 
     TempDir dir;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
+    harness::Arguments args;
 };
 
 TEST_F(LfeCoderInEngineTest, PresetGeometry)

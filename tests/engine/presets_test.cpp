@@ -4,8 +4,7 @@
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 #include "platform/paths.h"
-#include "tests/fakes/throwing_message_sink.h"
-#include "tests/test_support.h"
+#include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@ protected:
 
     void SetUp() override
     {
-        EngineMessage.clear();
         for (int rate : {48000, 44100})
             for (int i = 0; i < 6; ++i)
                 WritePcmWav(Input(rate, i), rate, 16, 1, SineSamples(rate / 10, rate, 1000.0 + 100 * i, 0.3, 16));
@@ -31,33 +29,14 @@ protected:
     // engine, or null with the box text or thrown value in *failure.
     std::unique_ptr<CEncoder> Build(std::vector<std::string> options, int rate, int inputs, std::string* failure = nullptr)
     {
-        args_ = {"cppencoder"};
-        args_.insert(args_.end(), options.begin(), options.end());
-        args_.push_back("-o" + dir.file("out.dts"));
+        std::vector<std::string> names;
         for (int i = 0; i < inputs; ++i)
-            args_.push_back(Input(rate, i));
-        argv_.clear();
-        for (auto& a : args_)
-            argv_.push_back(a.data());
-        ThrowingMessageSink sink;
-        try {
-            return std::make_unique<CEncoder>(static_cast<int>(argv_.size()), argv_.data());
-        } catch (const EngineBoxShown& box) {
-            if (failure)
-                *failure = "box:" + box.text;
-        } catch (int v) {
-            if (failure)
-                *failure = "throw " + std::to_string(v) + ":" + EngineMessage.str();
-        } catch (const char* t) {
-            if (failure)
-                *failure = std::string("text:") + t;
-        }
-        return nullptr;
+            names.push_back(Input(rate, i));
+        return harness::Construct(args_, options, dir.file("out.dts"), names, failure);
     }
 
     TempDir dir;
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
+    harness::Arguments args_;
 };
 
 TEST_F(PresetsTest, DvdRows)
