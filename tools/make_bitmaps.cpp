@@ -91,7 +91,7 @@ std::vector<double> TileTexture()
             const double above = gain[(y + kPeriodY - 1) % kPeriodY], below = gain[(y + 1) % kPeriodY];
             const double streak = (0.5 * gain[y] + 0.25 * (above + below)) *
                                   (0.6 + 0.4 * std::cos(2 * kPi * cycles[y] * x / kPeriodX + phase[y]));
-            texture[y * kPeriodX + x] = 2.2 * streak + 1.1 * drawn / 7;
+            texture[y * kPeriodX + x] = 2.6 * streak + 1.6 * drawn / 7;
         }
     }
     return texture;
@@ -104,7 +104,9 @@ Rgb TileColour(int x, int y)
     static const std::vector<double> texture = TileTexture();
     const int px = ((x % kPeriodX) + kPeriodX) % kPeriodX, py = ((y % kPeriodY) + kPeriodY) % kPeriodY;
     const double v = texture[py * kPeriodX + px];
-    return {kTileBase.r + v, kTileBase.g + v, kTileBase.b + v};
+    // Channels offset by a third of a step round at different points, which
+    // gives three times the grey levels of a plain grey ramp.
+    return {kTileBase.r + v, kTileBase.g + v + 1.0 / 3, kTileBase.b + v + 2.0 / 3};
 }
 
 Canvas BackgroundTile()
