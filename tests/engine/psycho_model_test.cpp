@@ -5,6 +5,7 @@
 #include "engine/engine_globals.h"
 #include "engine/psycho_model.h"
 #include "engine/real_fft.h"
+#include "tests/engine/core_geometry.h"
 #include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,7 @@ constexpr double kPi = std::numbers::pi;
 class PsychoModelTest : public ::testing::Test {
 protected:
     // Engine geometry of a core frame of `frame` samples.
-    static void Geometry(int frame)
-    {
-        frameSize = inputFrameSize = frame;
-        if (frame >= 1024) {
-            subsubframeCount = 4;
-            subframeCount = frame / 1024;
-        } else {
-            subsubframeCount = frame / 256;
-            subframeCount = 1;
-        }
-        subframePcmSamples = frame / subframeCount;
-        subbandFrameSamples = frame / 32;
-        subsubframeSamples = 8;
-        scaleIndexBits = 7;
-        abitsCodeWidth = 5;
-        transientThresholdScale = 0.25f;
-    }
+    static void Geometry(int frame) { SetCoreGeometry(frame); }
 
     void SetUp() override
     {
