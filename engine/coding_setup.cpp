@@ -58,6 +58,11 @@ void CEncoder::SetupFrameGeometry()
                       << "\n";
         EngineBox();
     }
+    SetSubframeGeometry();
+}
+
+void SetSubframeGeometry()
+{
     subbandFrameSamples = frameSize / 32;
     if (frameSize >= 1024) {
         subsubframeCount = 4;

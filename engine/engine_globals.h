@@ -28,6 +28,9 @@ extern int subsubframeCount;      // SSC
 extern int halfSubsubframeCount;  // ceil(SSC / 2)
 extern int subframePcmSamples;    // PCM samples per subframe
 extern int subsubframeSamples;    // samples per subband per subsubframe: 8, 16 in the extension
+// Sets the core geometry above from frameSize: the subband samples, the
+// subframes and subsubframes of a frame and the PCM samples of a subframe.
+void SetSubframeGeometry();
 
 // State of the current coding pass: 0 in the core pass, 96 in the extension.
 extern int firstSubband;

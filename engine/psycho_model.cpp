@@ -1,9 +1,10 @@
-// The psychoacoustic model: a 1024-point spectrum per subframe and channel,
-// the unpredictability of each line from the channel's two previous spectra,
-// partitions of about a third of a critical band, spreading between them,
-// a tonality index that chooses between a tone-masking and a noise-masking
-// offset, and a threshold in quiet. The result replaces every subband's
-// allocation priority by its signal-to-mask ratio.
+// The psychoacoustic model: a 1024-point Hann-windowed spectrum per subframe
+// and channel, the unpredictability of each line from the channel's two
+// previous spectra, partitions of about a third of a critical band,
+// spreading between them, a tonality index that chooses between a
+// tone-masking and a noise-masking offset, and a threshold in quiet. The
+// result replaces every subband's allocation priority by its signal-to-mask
+// ratio.
 #include "engine/psycho_model.h"
 
 #include "engine/encoder.h"
@@ -131,12 +132,16 @@ void PsychoacousticModel::Setup(int fs)
         spreadingNorm[i] = i < partitionCount ? static_cast<float>(1.0 / sum) : 0.0f;
     }
 
-    // Flat at 0.5 to within 6e-8: the model's levels (the threshold in quiet
-    // among them) are those of input at the 24-bit integer scale halved.
-    for (int i = 0; i < kTransformSize; ++i) {
-        const float phase = static_cast<float>(2.0 * kPi * (i + 0.5) / kTransformSize);
-        analysisWindow[i] = 0.5f - 5.9604645e-8f * std::cos(phase);
-    }
+    // A Hann window, whose side lobes fall fast enough that a loud line does
+    // not hide the weaker content of the subbands above it, scaled so that
+    // the levels of the spectra are those of the threshold in quiet: a
+    // full-scale sine (amplitude 2^23) centred on a line gives that line the
+    // power 10^(kFullScaleSineDb / 10) * 2^-30. The window sums to 512 times
+    // its scale, so such a line has the magnitude 2^23 * 256 * scale.
+    const double scale = std::pow(10.0, kFullScaleSineDb / 20.0) * std::ldexp(1.0, -15) / (std::ldexp(1.0, 23) * 256.0);
+    for (int i = 0; i < kTransformSize; ++i)
+        analysisWindow[i] =
+            static_cast<float>(scale * 0.5 * (1.0 - std::cos(2.0 * kPi * (i + 0.5) / kTransformSize)));
 }
 
 // Each subband covers 32 transform entries (16 lines). A band whose merged
@@ -217,7 +222,12 @@ void ChannelCoder::WindowInput(int sf)
 
     // Other subframe lengths (frames of 256 or 512 samples): the window
     // covers the 1024 most recent samples up to the subframe's end, reaching
-    // into earlier frames through the history, never past the frame.
+    // into earlier frames through the history, never past the frame. The
+    // filter bank's subband samples of a 512-sample frame draw on the input
+    // from 480 samples before the frame to its end, centred 15.5 samples
+    // after the frame's start, where this window is centred; for a
+    // 256-sample frame they are centred 144 samples after the window's
+    // centre, as the frame has no later input to offer.
     const int end = (sf + 1) * S;
     for (int k = 0; k < kTransformSize; ++k) {
         const int pos = end - kTransformSize + k;

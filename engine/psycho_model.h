@@ -9,6 +9,10 @@ class ChannelCoder;
 
 struct PsychoacousticModel {
     static constexpr int kMaxPartitions = 80;
+    // Level in dB, in the units of the threshold in quiet, of the spectral
+    // line of a full-scale sine: digital full scale is taken to play at
+    // 96 dB SPL.
+    static constexpr double kFullScaleSineDb = 96.0;
 
     // Builds the engine-wide tables for the input sampling frequency fs in
     // Hz; above 48 kHz for fs / 2, the core rate of the analysed spectra.

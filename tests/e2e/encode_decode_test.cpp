@@ -152,6 +152,14 @@ const char* const k96kConfig =
     "Huffman ABITS limit=0\nPsycho=0\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\nTotal bit rate=3072000\n"
     "Extension ABITS Huffman=1\nExtension TMODE Huffman=1\nExtension scale Huffman=1\nExtension Huffman limit=10\n";
 
+// The DVD-Video preset at 1536000 bit/s for 3/2/.1 as a configuration file,
+// with the psychoacoustic model on.
+const char* const kPsychoConfig =
+    "Frame size=512\nWord size=16\nVQSB=31\nActive subbands=32\nJoint start=32\nSUMF=0\nSUMS=0\nASPF=1\n"
+    "Transient subbands=32\nPrediction subbands=10\nABITS Huffman=0\nTMODE Huffman=0\nScale Huffman=0\n"
+    "Huffman ABITS limit=0\nPsycho=1\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\nTotal bit rate=1536000\n"
+    "Extension ABITS Huffman=1\nExtension TMODE Huffman=1\nExtension scale Huffman=1\nExtension Huffman limit=10\n";
+
 Case Stream(std::string name, std::vector<std::string> options, std::string extension, int rate, int bits,
             std::string layout, int channels, double snrFloor, std::string config = "")
 {
@@ -168,8 +176,8 @@ Case Stream(std::string name, std::vector<std::string> options, std::string exte
     c.config = std::move(config);
     if (c.layout == "stereo")
         c.sources = 2;
-    // DTS CD and the configuration file's set-up use 1024-sample frames.
-    if (rate == 44100 || !c.config.empty())
+    // DTS CD and the 96 kHz configuration use 1024-sample frames.
+    if (rate == 44100 || rate > 48000)
         c.frameSize = 1024;
     return c;
 }
@@ -189,7 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         Stream("DVD 2/0 512k", {"-b512000", "-l2/0", "-fm"}, ".dts", 48000, 16, "stereo", 2, 40.0),
         Stream("DVD 5.1 1536k 24-bit", {"-b1536000", "-l3/2/.1", "-fm"}, ".dts", 48000, 24, "5.1(side)", 6, 60.0),
         Stream("96 kHz 5.1 configuration", {"-b1536000", "-l3/2/.1", "-y0"}, ".wav", 96000, 24, "5.1(side)", 6, 40.0,
-               k96kConfig)),
+               k96kConfig),
+        // Measured 77.8 to 86.2 dB; a model whose spectra leak (a nearly
+        // rectangular analysis window) gives 56 to 72 dB here.
+        Stream("DVD 5.1 1536k psychoacoustic model", {"-b1536000", "-l3/2/.1", "-y0", "-fm"}, ".dts", 48000, 24,
+               "5.1(side)", 6, 70.0, kPsychoConfig)),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string n;
         for (char ch : info.param.name)

@@ -1,10 +1,11 @@
 // The psychoacoustic model: its tables, the analysis windows over the frame
-// input, the masking analysis and the priorities it leaves, and the joint
-// merge of two channels' spectra.
+// input, the levels of its spectra, the masking analysis and the priorities
+// it leaves, and the joint merge of two channels' spectra.
 #include "engine/channel_coder.h"
 #include "engine/engine_globals.h"
 #include "engine/psycho_model.h"
 #include "engine/real_fft.h"
+#include "tests/engine/core_geometry.h"
 #include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,7 @@ constexpr double kPi = std::numbers::pi;
 class PsychoModelTest : public ::testing::Test {
 protected:
     // Engine geometry of a core frame of `frame` samples.
-    static void Geometry(int frame)
-    {
-        frameSize = inputFrameSize = frame;
-        if (frame >= 1024) {
-            subsubframeCount = 4;
-            subframeCount = frame / 1024;
-        } else {
-            subsubframeCount = frame / 256;
-            subframeCount = 1;
-        }
-        subframePcmSamples = frame / subframeCount;
-        subbandFrameSamples = frame / 32;
-        subsubframeSamples = 8;
-        scaleIndexBits = 7;
-        abitsCodeWidth = 5;
-        transientThresholdScale = 0.25f;
-    }
+    static void Geometry(int frame) { SetCoreGeometry(frame); }
 
     void SetUp() override
     {
@@ -315,6 +300,87 @@ TEST_F(PsychoModelTest, HeldToneNeedsTheToneMaskingOffsetFromTheThirdAnalysis)
                 }
             }
         }
+    }
+}
+
+// Levels of the model's spectra and the signal-to-mask ratios they give, for
+// steady signals analysed over four 1024-sample frames (the unpredictability
+// has settled by the last analysis). Levels are in dB in the units of the
+// threshold in quiet: a line power P is 10 log10(P * 2^30) dB.
+TEST_F(PsychoModelTest, LevelsAndSignalToMaskRatiosOfSteadySignals)
+{
+    struct Tone {
+        double hz;
+        double dBFS;  // 0 dBFS: amplitude 2^23
+    };
+    enum class Measure {
+        StrongestLine,  // level of the strongest line
+        SubbandSmr,     // 10 log10 of the subband's priority
+        HighestSmr,     // the same, the highest over all subbands
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tone> tones;
+        double noiseLsb16;  // peak of uniform noise in 16-bit steps, 0 for none
+        Measure measure;
+        int subband;
+        double low, high;  // expected range in dB
+        // When not empty, the range is relative to the same measure of
+        // these tones alone.
+        std::vector<Tone> reference;
+    };
+    const Case cases[] = {
+        // 3000 Hz is line 64; between lines the Hann window loses 1.42 dB.
+        {"full-scale sine on a line", {{3000.0, 0.0}}, 0.0, Measure::StrongestLine, 0, 95.9, 96.1, {}},
+        {"full-scale sine between lines", {{3023.4375, 0.0}}, 0.0, Measure::StrongestLine, 0, 94.4, 96.1, {}},
+        // A loud 440 Hz tone (between lines) must not leak into subband 8,
+        // where a weak 6375 Hz tone lies well above the threshold in quiet.
+        {"weak high tone beside a loud low one",
+         {{440.0, -3.0}, {6375.0, -60.0}}, 0.0, Measure::SubbandSmr, 8, -0.5, 0.5, {{6375.0, -60.0}}},
+        {"weak high tone alone", {{6375.0, -60.0}}, 0.0, Measure::SubbandSmr, 8, 10.0, 25.0, {}},
+        // Below the threshold in quiet: nothing needs bits.
+        {"1 kHz tone at -90 dBFS", {{1000.0, -90.0}}, 0.0, Measure::HighestSmr, 0, -100.0, 0.0, {}},
+        {"noise of one 16-bit step", {}, 1.0, Measure::HighestSmr, 0, -100.0, 0.0, {}},
+    };
+
+    auto analyse = [](const std::vector<Tone>& tones, double noiseLsb16, Measure measure, int subband) {
+        auto coder = std::make_unique<ChannelCoder>();
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> noise(-128.0 * noiseLsb16, 128.0 * noiseLsb16);
+        std::vector<float> samples(1024);
+        for (int f = 0; f < 4; ++f) {
+            for (int i = 0; i < 1024; ++i) {
+                const double t = (f * 1024 + i) / 48000.0;
+                double v = noiseLsb16 > 0.0 ? noise(random) : 0.0;
+                for (const Tone& tone : tones)
+                    v += std::ldexp(1.0, 23) * std::pow(10.0, tone.dBFS / 20.0) * std::sin(2.0 * kPi * tone.hz * t);
+                samples[static_cast<size_t>(i)] = static_cast<float>(v);
+            }
+            LoadFrame(*coder, samples);
+            AnalyseFrame(*coder);
+        }
+        double strongest = 0.0, highest = 0.0;
+        for (int k = 0; k < 512; ++k)
+            strongest = std::max(strongest, coder->fftBuffer[2 * k] * coder->fftBuffer[2 * k]);
+        for (const SubbandCoder& sb : coder->subbands)
+            highest = std::max(highest, static_cast<double>(sb.priority[0]));
+        switch (measure) {
+        case Measure::StrongestLine:
+            return 10.0 * std::log10(strongest * std::ldexp(1.0, 30));
+        case Measure::SubbandSmr:
+            return 10.0 * std::log10(coder->subbands[subband].priority[0]);
+        case Measure::HighestSmr:
+            break;
+        }
+        return 10.0 * std::log10(highest);
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double value = analyse(c.tones, c.noiseLsb16, c.measure, c.subband);
+        const double origin = c.reference.empty() ? 0.0 : analyse(c.reference, 0.0, c.measure, c.subband);
+        EXPECT_GE(value - origin, c.low) << value << " dB against " << origin << " dB";
+        EXPECT_LE(value - origin, c.high) << value << " dB against " << origin << " dB";
     }
 }
 
