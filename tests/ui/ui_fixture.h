@@ -1,0 +1,56 @@
+// The application started as a user starts it, with a profile in a
+// temporary folder, scripted file pickers and recorded message boxes.
+#pragma once
+
+#include "app/ui/main_frame.h"
+#include "app/ui/ormalin_app.h"
+#include "app/ui/ormalin_dlg.h"
+#include "tests/fakes/recording_message_box.h"
+#include "tests/fakes/scripted_file_dialogs.h"
+#include "tests/test_support.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UiTest : public ::testing::Test {
+protected:
+    // A profile file of its own for every test.
+    Profile& NewProfile()
+    {
+        profilePath = dir.file("profile.ini");
+        pendingProfile = CreateIniFileProfile(profilePath);
+        return *pendingProfile;
+    }
+
+    // Starts the application; the profile is the one NewProfile made, or a
+    // fresh one.
+    void Start(const std::vector<std::string>& arguments = {"ormalin"})
+    {
+        if (!pendingProfile)
+            NewProfile();
+        app = std::make_unique<COrmalinApp>(std::move(pendingProfile), &dialogs);
+        ASSERT_TRUE(app->InitInstance(arguments));
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        QApplication::processEvents();
+    }
+
+    CMainFrame& frame() { return *app->Frame(); }
+    COrmalinDlg& form() { return *app->Form(); }
+    Profile& profile() { return app->profile(); }
+
+    TempDir dir;
+    std::string profilePath;
+    std::unique_ptr<Profile> pendingProfile;
+    RecordingMessageBox boxes;
+    ScriptedFileDialogs dialogs;
+    std::unique_ptr<COrmalinApp> app;
+};
