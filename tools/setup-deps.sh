@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libasound2-dev
+  qt6-base-dev libasound2-dev zlib1g-dev
   ffmpeg
   clang
 )
