@@ -41,6 +41,13 @@ QImage LoadDibWithPalette(int id, std::optional<std::vector<PaletteEntry>>& pale
 
 QIcon ApplicationIcon()
 {
-    QPixmap pixmap(ResourcePath("128", "png"));
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    // "128.png" and, where they exist, the same icon drawn at smaller and
+    // larger sizes ("128-16.png" ...), so that each place gets a sharp one.
+    QIcon icon;
+    for (const char* name : {"128", "128-16", "128-24", "128-32", "128-48", "128-64", "128-128"}) {
+        QPixmap pixmap(ResourcePath(name, "png"));
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
+    return icon;
 }

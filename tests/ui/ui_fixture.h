@@ -6,6 +6,7 @@
 #include "app/ui/ormalin_app.h"
 #include "app/ui/ormalin_dlg.h"
 #include "tests/fakes/recording_message_box.h"
+#include "tests/fakes/recording_shell_opener.h"
 #include "tests/fakes/scripted_file_dialogs.h"
 #include "tests/test_support.h"
 
@@ -43,6 +44,23 @@ protected:
         QApplication::processEvents();
     }
 
+    // A mono 16-bit WAV file of the given length in frames.
+    std::string MonoWav(const std::string& name, int frames = 4800, int rate = 48000)
+    {
+        const std::string path = dir.file(name);
+        WritePcmWav(path, rate, 16, 1, std::vector<int32_t>(static_cast<size_t>(frames), 1000));
+        return path;
+    }
+
+    // The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
     CMainFrame& frame() { return *app->Frame(); }
     COrmalinDlg& form() { return *app->Form(); }
     Profile& profile() { return app->profile(); }
@@ -51,6 +69,7 @@ protected:
     std::string profilePath;
     std::unique_ptr<Profile> pendingProfile;
     RecordingMessageBox boxes;
+    RecordingShellOpener shell;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<COrmalinApp> app;
 };
