@@ -101,3 +101,23 @@ void CImageButton::paintEvent(QPaintEvent*)
     painter.setClipRect(face);
     painter.drawImage(origin, image_);
 }
+
+CGroupBox::CGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+void CGroupBox::paintEvent(QPaintEvent*)
+{
+    // The frame's top edge runs through the middle of the title's line, as
+    // in the dialog template's group boxes.
+    QPainter painter(this);
+    const int top = title().isEmpty() ? 0 : fontMetrics().height() / 2;
+    const QRect frame = rect().adjusted(0, top, -2, -2);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(frame);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+    if (!title().isEmpty()) {
+        const QRect text(8, 0, fontMetrics().horizontalAdvance(title()) + 4, fontMetrics().height());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(text, Qt::AlignCenter, title());
+    }
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,4 +75,15 @@ protected:
 
 private:
     QImage image_;
+};
+
+// A group box drawn as an etched frame only, with no background of its own,
+// so that what lies beneath shows through.
+class CGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit CGroupBox(const QString& title, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

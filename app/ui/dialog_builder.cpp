@@ -54,7 +54,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
     case ControlKind::RadioButton:
         return new QRadioButton(Text(control.caption), parent);
     case ControlKind::GroupBox: {
-        auto* box = new QGroupBox(Text(control.caption), parent);
+        auto* box = new CGroupBox(Text(control.caption), parent);
         // A frame drawn around other controls: clicks go to what lies inside.
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         return box;
@@ -108,6 +108,9 @@ QFont DialogFont(std::string_view face, int points)
         font.setFamily(Text(face));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(Res::MulDiv(points, kScreenDpi, 72));
+    // Full hinting keeps the glyphs on whole pixels as narrow as the 6 x 13
+    // base units assume ("Sample Rate:" fits its 66 pixels).
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
@@ -115,8 +118,8 @@ QFont TimeFieldFont()
 {
     QFont font = DialogFont("MS Sans Serif", 8);
     // A cell of 18 pixels is a character height of about 16 pixels in this
-    // face; 14 keeps "00:00:00.00" inside the 80-pixel start and end fields.
-    font.setPixelSize(14);
+    // face; 13 keeps "00:00:00.00" inside the 80-pixel start and end fields.
+    font.setPixelSize(13);
     font.setWeight(QFont::Medium);
     return font;
 }

@@ -14,7 +14,7 @@
 
 // The font a template names: "MS Sans Serif" is drawn with Liberation Sans
 // (metrics close to the 6 x 13 base units), at the pixel size the points
-// give at 96 dots per inch.
+// give at 96 dots per inch (11 pixels for 8 points).
 QFont DialogFont(std::string_view face, int points);
 
 // The font of the form's time fields: 18 pixels of cell height, weight 500.

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -277,4 +278,30 @@ TEST(FormGeometryTest, DialogUnitsBecomePixelsWithBaseUnitsSixByThirteen)
     EXPECT_EQ(DluToPixelsY(4), 7);
     EXPECT_EQ(DluToPixelsY(295), 479);
     EXPECT_EQ(MulDiv(-3, 6, 4), -5);
+}
+
+TEST_F(UiTest, EveryCaptionAndTimeFitsItsControl)
+{
+    Start();
+    for (QWidget* control : form().findChildren<QWidget*>()) {
+        QString text;
+        int margin = 0;
+        if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+            text = radio->text();
+            margin = 18;  // the indicator and its gap
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            text = button->text();
+            margin = 4;
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            text = label->text();
+        } else if (auto* edit = qobject_cast<CEdit*>(control)) {
+            text = edit->text();
+            margin = 6;  // frame and text margins
+        }
+        if (text.isEmpty() || !control->isVisible())
+            continue;
+        EXPECT_LE(control->fontMetrics().horizontalAdvance(text) + margin, control->width())
+            << text.toStdString();
+        EXPECT_LE(control->fontMetrics().height(), control->height()) << text.toStdString();
+    }
 }
