@@ -14,11 +14,11 @@ const std::array<IntegerOption, 26> IntegerOptions = {
     Option::LastFilterIndex, Option::BitLength,
 };
 
-const std::array<StringOption, 13> StringOptions = {
+const std::array<StringOption, 14> StringOptions = {
     Option::Device[0],   Option::Device[1],   Option::Device[2],   Option::Device[3],
     Option::WaveFile[0], Option::WaveFile[1], Option::WaveFile[2], Option::WaveFile[3],
     Option::WaveFile[4], Option::WaveFile[5], Option::WaveFile[6], Option::WaveFileLocation,
-    Option::Ac3FileLocation,
+    Option::Ac3FileLocation, Option::WebSite,
 };
 
 std::string DefaultFolder()

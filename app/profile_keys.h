@@ -90,12 +90,15 @@ inline constexpr std::array<StringOption, 7> WaveFile = {{
 // Folders of the last chosen source and destination, with a trailing separator.
 inline constexpr StringOption WaveFileLocation{"WAVEFILELOCATION", nullptr};
 inline constexpr StringOption Ac3FileLocation{"AC3FILELOCATION", nullptr};
+// The maker's web page that Help > Web Site opens; only an http or https
+// address is opened.
+inline constexpr StringOption WebSite{"WEB SITE", "https://www.quillbrook-audio.example/ormalin/"};
 
 }  // namespace Option
 
 // Every key of "OPTIONS", by type.
 extern const std::array<IntegerOption, 26> IntegerOptions;
-extern const std::array<StringOption, 13> StringOptions;
+extern const std::array<StringOption, 14> StringOptions;
 
 // Where a folder key points when it is absent: the user's home folder with a
 // trailing separator.

@@ -106,6 +106,10 @@ std::string ResolveTablePath(const char* relativePath)
         if (FileExists(candidate))
             return candidate;
     }
+    // An installed copy finds its tables wherever it was installed to.
+    std::string data = InstalledDataDirectory() + "/" + relativePath;
+    if (FileExists(data))
+        return data;
     std::string installed = std::string(ORMALIN_TABLES_INSTALL_DIR) + "/" + relativePath;
     if (FileExists(installed))
         return installed;

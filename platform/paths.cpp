@@ -7,6 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef ORMALIN_DATA_INSTALL_DIR
+#define ORMALIN_DATA_INSTALL_DIR "/usr/local/share/ormalin-dts"
+#endif
+
 std::string ExecutableDirectory()
 {
     std::vector<char> buf(PATH_MAX + 1);
@@ -50,4 +54,17 @@ bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string InstalledDataDirectory()
+{
+    const std::string exeDir = ExecutableDirectory();
+    if (!exeDir.empty()) {
+        const auto slash = exeDir.rfind('/');
+        const std::string prefix = slash == std::string::npos ? std::string() : exeDir.substr(0, slash);
+        const std::string beside = prefix + "/share/ormalin-dts";
+        if (DirectoryExists(beside))
+            return beside;
+    }
+    return ORMALIN_DATA_INSTALL_DIR;
 }

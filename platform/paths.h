@@ -15,5 +15,12 @@ bool SetCurrentDirectory(const std::string& dir);
 // The user's home folder (no trailing separator); empty when unknown.
 std::string HomeDirectory();
 
+// The folder that holds the program's data (its coding tables, manual and
+// license text), without a trailing separator: "share/ormalin-dts" beside
+// the executable's folder when it exists (an installed copy, wherever it
+// was installed to, or the build tree), else the folder the build was
+// configured to install to.
+std::string InstalledDataDirectory();
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libasound2-dev zlib1g-dev
+  fonts-liberation
   ffmpeg
   clang
 )

@@ -29,6 +29,7 @@ const std::map<std::string, const char*> kStringKeys = {
     {"WAVEFILE1", ""},    {"WAVEFILE2", ""},    {"WAVEFILE3", ""},    {"WAVEFILE4", ""},
     {"WAVEFILE5", ""},    {"WAVEFILE6", ""},    {"WAVEFILE7", ""},
     {"WAVEFILELOCATION", nullptr}, {"AC3FILELOCATION", nullptr},
+    {"WEB SITE", "https://www.quillbrook-audio.example/ormalin/"},
 };
 
 TEST(ProfileKeysTest, TheTableHoldsEveryKeyWithItsTypeAndDefault)

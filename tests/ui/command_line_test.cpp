@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+#include "app/profile_keys.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <filesystem>
+
+TEST(CommandLineTest, TheArgumentPartIsTakenAndOnlyTheTestIsInLowerCase)
+{
+    EXPECT_EQ(CommandLineArgumentText({"/usr/bin/ormalin"}), "");
+    EXPECT_EQ(CommandLineArgumentText({"/usr/bin/ormalin", "/mix/Film L.WAV"}), "/mix/Film L.WAV");
+    EXPECT_EQ(CommandLineArgumentText({"ormalin", "/mix/Film", "L.wav"}), "/mix/Film L.wav");
+    EXPECT_TRUE(NamesSurroundProject("/mix/Film L.WAV"));
+    EXPECT_TRUE(NamesSurroundProject("/mix/FilmL.wav"));
+    EXPECT_FALSE(NamesSurroundProject("/mix/Film L.aif"));
+    EXPECT_FALSE(NamesSurroundProject(""));
+}
+
+class SurroundProjectTest : public UiTest {
+protected:
+    // A previous run's sources, which a launch must not lose by mistake.
+    void PreviousRun()
+    {
+        NewProfile();
+        WriteOption(*pendingProfile, Option::WaveFile[SlotRightFront], MonoWav("old R.wav"));
+        WriteOption(*pendingProfile, Option::WaveFile[SlotLfe], MonoWav("old LFE.wav"));
+    }
+
+    void ExpectPreviousRunKept()
+    {
+        EXPECT_TRUE(form().m_pWave[SlotRightFront]->loaded);
+        EXPECT_TRUE(form().m_pWave[SlotLfe]->loaded);
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotRightFront]), dir.file("old R.wav"));
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLfe]), dir.file("old LFE.wav"));
+        EXPECT_EQ(form().m_editNameRightFront->text(), "old R.wav");
+    }
+};
+
+TEST_F(SurroundProjectTest, APlainLaunchOrAnotherFileClearsNothing)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"ormalin"}, std::vector<std::string>{"ormalin", dir.file("notes.txt")}}) {
+        PreviousRun();
+        Start(arguments);
+        ExpectPreviousRunKept();
+        EXPECT_TRUE(boxes.boxes.empty());
+        TearDown();
+    }
+}
+
+TEST_F(SurroundProjectTest, AMixedCaseSetLoadsOnACaseSensitiveFileSystem)
+{
+    const std::string folder = dir.file("Film Mix");
+    std::filesystem::create_directory(folder);
+    const char* kNames[] = {"Reel 1 L.WAV", "Reel 1 R.WAV", "Reel 1 Ls.WAV", "Reel 1 Rs.WAV", "Reel 1 C.WAV",
+                            "Reel 1 LFE.WAV"};
+    for (const char* name : kNames)
+        WritePcmWav(folder + "/" + name, 48000, 16, 1, std::vector<int32_t>(4800, 500));
+    // A lower-cased path names nothing here.
+    ASSERT_FALSE(std::filesystem::exists(folder + "/reel 1 l.wav"));
+    PreviousRun();
+    Start({"ormalin", folder + "/Reel 1 L.WAV"});
+
+    EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes.front().text);
+    const std::array<CEdit*, 6> fields = {form().m_editNameLeftFront, form().m_editNameRightFront,
+                                          form().m_editNameLeftRear,  form().m_editNameRightRear,
+                                          form().m_editNameCenter,    form().m_editNameSubBass};
+    for (int slot = 0; slot < 6; ++slot) {
+        EXPECT_TRUE(form().m_pWave[static_cast<size_t>(slot)]->loaded) << slot;
+        EXPECT_EQ(fields[static_cast<size_t>(slot)]->text().toStdString(), kNames[slot]);
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[static_cast<size_t>(slot)]), folder + "/" + kNames[slot]);
+    }
+    EXPECT_EQ(ReadOption(profile(), Option::LfeChannelOn), 1);
+    EXPECT_EQ(ReadOption(profile(), Option::LfeFilter), 1);
+}
+
+TEST_F(SurroundProjectTest, AFileThatDoesNotLoadLosesNothing)
+{
+    // A missing Left Front file, and one whose siblings are missing.
+    MonoWav("lonely L.wav");
+    const struct {
+        std::string argument;
+        std::vector<std::string> boxes;
+    } kCases[] = {
+        {dir.file("gone L.wav"),
+         {"Invalid Wave File " + dir.file("gone L.wav") + ".", "Unable to open surround project"}},
+        {dir.file("lonely L.wav"), {"Unable to open surround project"}},
+    };
+    for (const auto& entry : kCases) {
+        boxes.boxes.clear();
+        PreviousRun();
+        Start({"ormalin", entry.argument});
+        EXPECT_EQ(BoxTexts(), entry.boxes) << entry.argument;
+        ExpectPreviousRunKept();
+        EXPECT_FALSE(form().m_pWave[SlotLeftFront]->loaded);
+        TearDown();
+    }
+}
