@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libasound2-dev
   ffmpeg
-  clang
+  # The fuzz build: clang does not bring its sanitizer and libFuzzer
+  # runtimes; libclang-rt-dev is those of the default clang (14 on Debian 12).
+  clang libclang-rt-dev
 )
 
 missing=()
