@@ -70,7 +70,7 @@ TEST(FrameLoopTest, OutputLengthsOfPaddedAndCompactFrames)
         }
         const std::string out = e.dir.file("out.dts");
         e.encoder.reset();
-        const size_t frames = static_cast<size_t>(c.rate / 20) / static_cast<size_t>(frameSize);
+        const size_t frames = harness::StreamFrames(c.rate / 20, frameSize);
         EXPECT_EQ(ReadFileBytes(out).size(), c.header + frames * c.frameBytes) << c.options[0];
     }
 }
