@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -315,6 +316,59 @@ TEST(EngineWaveFilesTest, RefusesWhatItCannotRead)
             EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
         }
     }
+}
+
+// A write that does not reach the file ends the run with the write
+// failure: at the header, at a frame, at the header's patch or at the close.
+TEST(EngineWaveFilesTest, FailedWritesAreTheWriteFailure)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    ThrowingMessageSink sink;
+    struct Case {
+        const char* name;
+        bool wave;
+        int step;  // 0 create, 1 write a frame, 2 close
+    };
+    const Case cases[] = {{"WAV header", true, 0}, {"raw frame", false, 1}, {"raw close", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> words(16, 0x1234);
+        CStereo out;
+        try {
+            if (c.wave)
+                out.CreateWave("/dev/full", 48000, 2, 16);
+            else
+                out.CreateRaw("/dev/full", 48000, 2, 16);
+            out.channels = 1;
+            out.AddChannel(words.data());
+            if (c.step >= 1) {
+                // A short frame stays in the stream buffer until the close.
+                out.WriteMotorola(c.step == 1 ? 16 : 1, 0, 0);
+            }
+            if (c.step >= 2)
+                out.CloseOutput();
+            ADD_FAILURE() << "no failure";
+        } catch (const EngineBoxShown& box) {
+            EXPECT_EQ(box.text, "ERROR: write fail in CSTereo.");
+        }
+    }
+}
+
+// Big-endian words in the WAV container (above 48 kHz the output is always
+// one) keep the header's sizes right as well.
+TEST(EngineWaveFilesTest, MotorolaWordsInAWaveFileKeepTheHeaderRight)
+{
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    Writer w(path, true);
+    w.out.WriteMotorola(1024, 2013, 1);
+    w.out.WriteMotorola(1024, 2013, 0);
+    w.out.CloseOutput();
+    const auto bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 2013u + 2048u);
+    EXPECT_EQ(Le32(bytes, 40), 2013u + 2048u);
+    EXPECT_EQ(Le32(bytes, 4), 2013u + 2048u + 36u);
 }
 
 TEST(EngineWaveFilesTest, UncreatableOutputIsABox)
