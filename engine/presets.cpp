@@ -207,6 +207,11 @@ void CEncoder::CheckConfigurationFile(const ConfigFileEntries& read) const
         if (!ok)
             refuse(i, std::string("It must be ") + rule.allowed + ".");
     }
+    // Entries that depend on one another. The subbands from VQSB up to the
+    // active subbands are vector quantised; the ones below VQSB are coded
+    // with their scale factors, which only active subbands have.
+    if (VQSB > activeSubbands)
+        refuse(2, "It must not exceed entry 4 (activeSubbands), " + std::to_string(activeSubbands) + ".");
     // Above 48 kHz the total rate is the core's and the extension's: the
     // band above the core takes what it gives beyond the core's.
     if (samplingFrequency > 48000 && totalBitRate <= bitRate)
