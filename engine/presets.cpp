@@ -48,13 +48,17 @@ bool ReadConfigNumber(FILE* f, int& value)
 }
 
 // A label as the message shows it: without the line ends and blanks around
-// it.
+// it, other control characters shown as '?'.
 std::string TrimmedLabel(const std::string& label)
 {
     const size_t first = label.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return "";
-    return label.substr(first, label.find_last_not_of(" \t\r\n") - first + 1);
+    std::string shown = label.substr(first, label.find_last_not_of(" \t\r\n") - first + 1);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
 }
 
 // The two channels of the front pair: the centre comes first in the centre
