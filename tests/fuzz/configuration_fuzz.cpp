@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,9 +97,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/configuration-fuzz-XXXXXX";
-    Check(mkdtemp(pattern) != nullptr);
-    WorkFolder() = pattern;
+    WorkFolder() = fuzz::TemporaryFolder("/tmp/configuration-fuzz-XXXXXX");
     const std::string tables = std::string(ORMALIN_SOURCE_DIR) + "/Tables";
     Check(symlink(tables.c_str(), (WorkFolder() + "/Tables").c_str()) == 0);
     InWorkFolder here;

@@ -1,10 +1,13 @@
 // What the fuzz targets and their seed writers share: the check that stops a
-// run, an input file kept in memory, and the writing of a seed corpus.
+// run, an input file kept in memory, a working folder, and the writing of a
+// seed corpus.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
@@ -51,6 +54,23 @@ private:
     int fd_;
     std::string path_;
 };
+
+// A fresh folder under /tmp named after the pattern (ending in XXXXXX),
+// removed with its contents when the fuzzer ends normally.
+inline std::string TemporaryFolder(std::string pattern)
+{
+    Check(mkdtemp(pattern.data()) != nullptr);
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::atexit([] {
+            for (const std::string& folder : folders) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        });
+    folders.push_back(pattern);
+    return pattern;
+}
 
 // The main of a seed writer: writes each (name, bytes) into the folder that
 // is its only argument. Returns the exit code.

@@ -31,11 +31,7 @@ const fuzz::MemoryFile& Input()
 
 const std::string& SavedFile()
 {
-    static const std::string path = [] {
-        char folder[] = "/tmp/settings-fuzz-XXXXXX";
-        Check(mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/saved.osf";
-    }();
+    static const std::string path = fuzz::TemporaryFolder("/tmp/settings-fuzz-XXXXXX") + "/saved.osf";
     return path;
 }
 
