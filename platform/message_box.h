@@ -1,5 +1,5 @@
-// Modal message boxes of the audio and application code. The application
-// shows them with Qt on the user-interface thread; tests install a fake that
+// Message boxes of the audio and application code. The application shows
+// them with Qt on the user-interface thread; tests install a fake that
 // records every box and answers from a script.
 #pragma once
 
@@ -14,6 +14,16 @@ public:
     virtual ~MessageBoxService() = default;
     virtual MessageAnswer Show(const std::string& text, const std::string& caption,
                                MessageButtons buttons, MessageIcon icon) = 0;
+
+    // Shows a box without waiting for it to be closed: a thread that must not
+    // block (the wave-out callback thread, which holds the player's lock)
+    // posts its box to the user-interface thread. A service that shows boxes
+    // on the calling thread anyway may keep this default.
+    virtual void Post(const std::string& text, const std::string& caption, MessageButtons buttons,
+                      MessageIcon icon)
+    {
+        Show(text, caption, buttons, icon);
+    }
 };
 
 // The caption of most boxes of the user interface.
@@ -28,3 +38,8 @@ MessageAnswer ShowMessageBox(const std::string& text,
                              const std::string& caption = kApplicationName,
                              MessageButtons buttons = MessageButtons::Ok,
                              MessageIcon icon = MessageIcon::None);
+
+// Posts a box through the installed service and returns at once; without a
+// service the text goes to standard error.
+void PostMessageBox(const std::string& text, const std::string& caption = kApplicationName,
+                    MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);

@@ -14,6 +14,7 @@ public:
         std::string caption;
         MessageButtons buttons;
         MessageIcon icon;
+        bool posted = false;  // shown without waiting (Post)
     };
 
     RecordingMessageBox() { SetMessageBoxService(this); }
@@ -29,6 +30,22 @@ public:
             return a;
         }
         return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+
+    // Records the box as posted; a posted box gives no answer.
+    void Post(const std::string& text, const std::string& caption, MessageButtons buttons,
+              MessageIcon icon) override
+    {
+        boxes.push_back({text, caption, buttons, icon, true});
+    }
+
+    // The texts of the boxes, in order.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const Box& box : boxes)
+            texts.push_back(box.text);
+        return texts;
     }
 
     std::vector<Box> boxes;

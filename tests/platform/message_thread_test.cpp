@@ -1,0 +1,103 @@
+#include "platform/message_box.h"
+#include "platform/message_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Keeps the ids it handles; id 0 is left to HandleMessage, id 99 blocks
+// until released.
+class OrderThread : public MessageLoopThread {
+public:
+    ~OrderThread() override { Stop(); }
+
+    std::vector<uint32_t> Handled()
+    {
+        std::lock_guard lock(mutex_);
+        return handled_;
+    }
+    std::atomic<int> unhandled{0};
+    std::atomic<bool> exited{false};
+    std::atomic<bool> release{false};
+
+protected:
+    bool PreTranslateMessage(const ThreadMessage& message) override
+    {
+        if (message.id == 0)
+            return false;
+        while (message.id == 99 && !release)
+            std::this_thread::yield();
+        std::lock_guard lock(mutex_);
+        handled_.push_back(message.id);
+        return true;
+    }
+    void HandleMessage(const ThreadMessage&) override { ++unhandled; }
+    void ExitInstance() override { exited = true; }
+
+private:
+    std::mutex mutex_;
+    std::vector<uint32_t> handled_;
+};
+
+TEST(MessageLoopThread, HandlesInOrderUntilStopped)
+{
+    OrderThread thread;
+    EXPECT_FALSE(thread.Post({1}));
+    ASSERT_TRUE(thread.Start());
+    EXPECT_FALSE(thread.Start());
+    for (uint32_t id = 1; id <= 50; ++id)
+        ASSERT_TRUE(thread.Post({id}));
+    ASSERT_TRUE(thread.Post({0}));
+    thread.WaitUntilHandled();
+    EXPECT_EQ(thread.Handled().size(), 50u);
+    EXPECT_EQ(thread.Handled().front(), 1u);
+    EXPECT_EQ(thread.Handled().back(), 50u);
+    EXPECT_EQ(thread.unhandled, 1);
+
+    // Stop ends after the message in hand and drops the rest.
+    ASSERT_TRUE(thread.Post({99}));
+    ASSERT_TRUE(thread.Post({100}));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        thread.release = true;
+    });
+    thread.Stop();
+    releaser.join();
+    EXPECT_TRUE(thread.exited);
+    EXPECT_EQ(thread.Handled().back(), 99u);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.Post({101}));
+    thread.WaitUntilHandled();  // returns at once once the loop has ended
+}
+
+class ShowOnly : public MessageBoxService {
+public:
+    MessageAnswer Show(const std::string& text, const std::string& caption, MessageButtons,
+                       MessageIcon) override
+    {
+        shown.push_back(caption + ": " + text);
+        return MessageAnswer::Ok;
+    }
+    std::vector<std::string> shown;
+};
+
+// A service without a Post of its own shows posted boxes; without a service
+// a posted box goes to standard error.
+TEST(PostMessageBox, FallsBackToShowThenToStandardError)
+{
+    ShowOnly service;
+    SetMessageBoxService(&service);
+    PostMessageBox("Error writing buffer to waveout buffer, result 5");
+    SetMessageBoxService(nullptr);
+    EXPECT_EQ(service.shown, std::vector<std::string>{"Ormalin DVD-DTS: Error writing buffer to waveout buffer, result 5"});
+
+    testing::internal::CaptureStderr();
+    PostMessageBox("text", "caption");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "caption: text\n");
+}
+
+}  // namespace
