@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 CWavePlayer* theWavePlayer = nullptr;
 
@@ -72,7 +74,7 @@ CWavePlayer::CWavePlayer(WaveOut& waveOut, Profile& profile)
 CWavePlayer::~CWavePlayer()
 {
     callbackThread.Stop();
-    std::lock_guard lock(lock_);
+    UiLock lock(*this);
     CloseDevices();
     profile_.SetInt(kOptionsSection, kBitLengthKey, bitLength);
     for (auto& device : devices)
@@ -96,9 +98,22 @@ int32_t CWavePlayer::HasSourceDevice() const
     return deviceNames[0] != kNoDevice || deviceNames[1] != kNoDevice || deviceNames[2] != kNoDevice;
 }
 
+CWavePlayer::UiLock::UiLock(CWavePlayer& player) : player_(player), lock_(player.lock_) {}
+
+CWavePlayer::UiLock::~UiLock()
+{
+    std::vector<std::string> boxes;
+    boxes.swap(player_.pendingBoxes_);
+    lock_.unlock();
+    for (const std::string& text : boxes)
+        ShowMessageBox(text);
+}
+
+void CWavePlayer::Report(std::string text) { pendingBoxes_.push_back(std::move(text)); }
+
 int32_t CWavePlayer::Configure()
 {
-    std::lock_guard lock(lock_);
+    UiLock lock(*this);
     return ConfigureLocked();
 }
 
@@ -119,7 +134,7 @@ int32_t CWavePlayer::ConfigureLocked()
     bool formatRefused = false;
     int32_t opened = OpenAll(formatRefused);
     if (!opened && formatRefused && PlaybackBits() == 32) {
-        ShowMessageBox("Playback not supported for 32-bit samples. Attempting to open playback for 16-bit samples.");
+        Report("Playback not supported for 32-bit samples. Attempting to open playback for 16-bit samples.");
         bitLength = 16;
         CloseDevices();
         opened = OpenAll(formatRefused);
@@ -199,12 +214,12 @@ int32_t CWavePlayer::OpenAll(bool& formatRefused)
         for (uint32_t candidate = 0; candidate < count && id == count; ++candidate) {
             std::string name;
             if (WaveOutResult result = waveOut_.DeviceName(candidate, name); result != kWaveOutOk)
-                ShowMessageBox(Format("Error getting waveout capabilities, id %d, result %d", candidate, result));
+                Report(Format("Error getting waveout capabilities, id %d, result %d", candidate, result));
             else if (name == device->name)
                 id = candidate;
         }
         if (id == count) {
-            ShowMessageBox(Format("Error finding waveout device %s", device->name.c_str()));
+            Report(Format("Error finding waveout device %s", device->name.c_str()));
             return 0;
         }
 
@@ -226,14 +241,14 @@ int32_t CWavePlayer::OpenAll(bool& formatRefused)
         if (result != kWaveOutOk) {
             const char* name = device->name.c_str();
             if (result == kWaveOutBadFormat) {
-                ShowMessageBox(Format("Wave format not supported by waveout device %s, id %d.", name, id));
+                Report(Format("Wave format not supported by waveout device %s, id %d.", name, id));
                 formatRefused = true;
             } else if (result == kWaveOutAllocated) {
-                ShowMessageBox(Format("Device %s, %d currently in use.", name, id));
+                Report(Format("Device %s, %d currently in use.", name, id));
             } else if (result == kWaveOutNoMemory) {
-                ShowMessageBox(Format("Error: Unable to allocate memory for device %s, id %d.", name, id));
+                Report(Format("Error: Unable to allocate memory for device %s, id %d.", name, id));
             } else {
-                ShowMessageBox(Format("Error opening waveout device %s, id %d, result %d", name, id, result));
+                Report(Format("Error opening waveout device %s, id %d, result %d", name, id, result));
             }
             waveOuts[slot] = nullptr;
             return 0;
@@ -252,7 +267,7 @@ int32_t CWavePlayer::PrepareBuffers(int slot, uint32_t bytes, uint32_t deviceId)
     blocks[slot] = waveOut_.AllocateBuffers(static_cast<size_t>(kBuffersPerDevice) * bytes);
     if (!blocks[slot]) {
         // A device without its buffers cannot play: it is not left open.
-        ShowMessageBox(Format("Error: Unable to allocate memory for device %s, id %d.", device.name.c_str(),
+        Report(Format("Error: Unable to allocate memory for device %s, id %d.", device.name.c_str(),
                               deviceId));
         waveOut_.Close(waveOuts[slot]);
         waveOuts[slot] = nullptr;
@@ -266,7 +281,7 @@ int32_t CWavePlayer::PrepareBuffers(int slot, uint32_t bytes, uint32_t deviceId)
         header.length = bytes;
         header.user = playNumber;
         if (WaveOutResult result = waveOut_.Prepare(waveOuts[slot], header); result != kWaveOutOk) {
-            ShowMessageBox(Format("Error preparing waveout header %d for id %d, result %d", j, slot, result));
+            Report(Format("Error preparing waveout header %d for id %d, result %d", j, slot, result));
             return 0;
         }
     }
@@ -332,7 +347,7 @@ int32_t CWavePlayer::MixBuffer(PlaybackDevice& device, WaveBuffer& buffer)
 
 int32_t CWavePlayer::Play(CWaveFile* const readers[kChannelSlotCount], uint32_t startSeconds)
 {
-    std::lock_guard lock(lock_);
+    UiLock lock(*this);
 
     // The widest sample of what is played: 16 bits up to two bytes (8-bit
     // sources too), 32 bits above.
@@ -393,7 +408,7 @@ void CWavePlayer::ControlAll(WaveOutResult (WaveOut::*control)(WaveOutHandle), c
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (waveOuts[slot])
             if (WaveOutResult result = (waveOut_.*control)(waveOuts[slot]); result != kWaveOutOk)
-                ShowMessageBox(Format(failure, slot, result));
+                Report(Format(failure, slot, result));
 }
 
 void CWavePlayer::PauseAll() { ControlAll(&WaveOut::Pause, "Error pausing waveout %d, result %d"); }
@@ -405,7 +420,7 @@ void CWavePlayer::WriteAll()
             continue;
         for (int j = 0; j < kBuffersPerDevice; ++j)
             if (WaveOutResult result = waveOut_.Write(waveOuts[slot], headers[slot][j]); result != kWaveOutOk)
-                ShowMessageBox(Format("Error writing buffer to waveout %d buffer %d, result %d", slot, j, result));
+                Report(Format("Error writing buffer to waveout %d buffer %d, result %d", slot, j, result));
     }
 }
 
@@ -413,7 +428,7 @@ void CWavePlayer::RestartAll() { ControlAll(&WaveOut::Restart, "Error restarting
 
 void CWavePlayer::Stop()
 {
-    std::lock_guard lock(lock_);
+    UiLock lock(*this);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!waveOuts[slot] || !devices[slot])
             continue;
@@ -422,7 +437,7 @@ void CWavePlayer::Stop()
         devices[slot]->Stop();
         waveOut_.Pause(waveOuts[slot]);
         if (WaveOutResult result = waveOut_.Reset(waveOuts[slot]); result != kWaveOutOk)
-            ShowMessageBox("Error stopping play, res = " + std::to_string(result));
+            Report("Error stopping play, res = " + std::to_string(result));
     }
 }
 

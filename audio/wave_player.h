@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CWavePlayer;
 
@@ -102,6 +103,25 @@ public:
 private:
     friend class CWaveCallbackThread;
 
+    // The lock as the user-interface thread takes it. The boxes reported
+    // while it is held are shown once it is released: a modal box runs an
+    // event loop, and neither the callback thread nor a handler that the
+    // loop runs (a timer that stops the play) may wait for the lock
+    // meanwhile.
+    class UiLock {
+    public:
+        explicit UiLock(CWavePlayer& player);
+        ~UiLock();
+        UiLock(const UiLock&) = delete;
+        UiLock& operator=(const UiLock&) = delete;
+
+    private:
+        CWavePlayer& player_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    // Under the UiLock: a message box, shown when the lock is released.
+    void Report(std::string text);
+
     int32_t ConfigureLocked();
     void BuildDevices();
     PlaybackDevice& MakeDevice(int slot, int setting);
@@ -143,6 +163,7 @@ private:
     uint64_t playNumber = 0;
 
     std::mutex lock_;
+    std::vector<std::string> pendingBoxes_;
     CWaveCallbackThread callbackThread;
 };
 

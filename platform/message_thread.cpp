@@ -25,7 +25,15 @@ bool MessageLoopThread::Post(const ThreadMessage& message)
     std::lock_guard lock(mutex_);
     if (!running_ || quit_)
         return false;
-    queue_.push_back(message);
+    if (count_ == ring_.size()) {
+        std::vector<ThreadMessage> larger(2 * ring_.size());
+        for (size_t i = 0; i < count_; ++i)
+            larger[i] = ring_[(head_ + i) % ring_.size()];
+        ring_.swap(larger);
+        head_ = 0;
+    }
+    ring_[(head_ + count_) % ring_.size()] = message;
+    ++count_;
     ++posted_;
     changed_.notify_all();
     return true;
@@ -63,11 +71,12 @@ void MessageLoopThread::Run()
     const bool initialised = InitInstance();
     std::unique_lock lock(mutex_);
     while (initialised) {
-        changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+        changed_.wait(lock, [&] { return quit_ || count_ > 0; });
         if (quit_)
             break;
-        const ThreadMessage message = queue_.front();
-        queue_.pop_front();
+        const ThreadMessage message = ring_[head_];
+        head_ = (head_ + 1) % ring_.size();
+        --count_;
         lock.unlock();
         if (!PreTranslateMessage(message))
             HandleMessage(message);
@@ -75,8 +84,8 @@ void MessageLoopThread::Run()
         ++finished_;
         changed_.notify_all();
     }
-    finished_ += queue_.size();
-    queue_.clear();
+    finished_ += count_;
+    count_ = 0;
     lock.unlock();
     if (initialised)
         ExitInstance();

@@ -5,9 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct ThreadMessage {
     uint32_t id = 0;
@@ -60,7 +60,11 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ThreadMessage> queue_;
+    // The queue, a ring that grows only when more messages wait than ever
+    // before, so that posting in a steady flow allocates nothing.
+    std::vector<ThreadMessage> ring_ = std::vector<ThreadMessage>(64);
+    size_t head_ = 0;
+    size_t count_ = 0;
     uint64_t posted_ = 0;   // messages accepted so far
     uint64_t finished_ = 0; // messages handled or dropped so far
     bool running_ = false;

@@ -50,6 +50,11 @@ struct WaveBuffer {
     uint32_t length = 0;  // bytes, a whole number of frames
     uint64_t user = 0;    // the caller's word, returned with the notification
     uint32_t flags = 0;   // kWaveBuffer* below, kept by the device
+    // Kept by the device while the buffer is queued, so that queueing needs
+    // no memory of its own: the next buffer in the queue and the user word
+    // as it was queued.
+    WaveBuffer* next = nullptr;
+    uint64_t queuedUser = 0;
 };
 
 inline constexpr uint32_t kWaveBufferDone = 0x01;      // handed back

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <poll.h>
 #include <set>
@@ -85,9 +84,31 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 constexpr unsigned kRingMicroseconds = 200000;
 constexpr unsigned kPeriodMicroseconds = 50000;
 
-struct QueuedBuffer {
-    WaveBuffer* buffer;
-    uint64_t user;  // the user word when it was queued
+// The buffers a device holds, in queue order, linked through the buffers
+// themselves.
+class BufferQueue {
+public:
+    bool empty() const { return front_ == nullptr; }
+    WaveBuffer* front() const { return front_; }
+    void push_back(WaveBuffer* buffer)
+    {
+        buffer->next = nullptr;
+        (back_ ? back_->next : front_) = buffer;
+        back_ = buffer;
+    }
+    WaveBuffer* pop_front()
+    {
+        WaveBuffer* buffer = front_;
+        front_ = buffer->next;
+        if (!front_)
+            back_ = nullptr;
+        buffer->next = nullptr;
+        return buffer;
+    }
+
+private:
+    WaveBuffer* front_ = nullptr;
+    WaveBuffer* back_ = nullptr;
 };
 
 class AlsaDevice : public WaveOutDevice {
@@ -143,7 +164,8 @@ public:
             if ((buffer.data == nullptr && buffer.length != 0) || buffer.length % frameBytes_ != 0)
                 return kWaveOutInvalidParameter;
             buffer.flags = (buffer.flags & ~kWaveBufferDone) | kWaveBufferQueued;
-            queue_.push_back({&buffer, buffer.user});
+            buffer.queuedUser = buffer.user;
+            queue_.push_back(&buffer);
         }
         Wake();
         return kWaveOutOk;
@@ -225,12 +247,11 @@ private:
     // Under the mutex.
     void HandBackFront()
     {
-        const QueuedBuffer done = queue_.front();
-        queue_.pop_front();
+        WaveBuffer* done = queue_.pop_front();
         frontOffset_ = 0;
-        done.buffer->flags = (done.buffer->flags & ~kWaveBufferQueued) | kWaveBufferDone;
+        done->flags = (done->flags & ~kWaveBufferQueued) | kWaveBufferDone;
         callbackThread_.Post({kWaveOutDoneMessage, reinterpret_cast<uintptr_t>(this),
-                              reinterpret_cast<uintptr_t>(done.buffer), done.user});
+                              reinterpret_cast<uintptr_t>(done), done->queuedUser});
     }
 
     // Under the mutex: hands queued frames to ALSA while it takes them, and
@@ -251,14 +272,14 @@ private:
                     return false;
                 continue;
             }
-            const QueuedBuffer& front = queue_.front();
-            const uint32_t framesLeft = (front.buffer->length - frontOffset_) / frameBytes_;
+            WaveBuffer* front = queue_.front();
+            const uint32_t framesLeft = (front->length - frontOffset_) / frameBytes_;
             if (framesLeft == 0) {
                 HandBackFront();
                 continue;
             }
             const snd_pcm_sframes_t written =
-                snd_pcm_writei(pcm_, front.buffer->data + frontOffset_, framesLeft);
+                snd_pcm_writei(pcm_, front->data + frontOffset_, framesLeft);
             if (written == -EAGAIN || written == 0) {
                 room = false;
                 break;
@@ -317,7 +338,7 @@ private:
     MessageLoopThread& callbackThread_;
 
     std::mutex mutex_;
-    std::deque<QueuedBuffer> queue_;
+    BufferQueue queue_;
     uint32_t frontOffset_ = 0;   // bytes of the front buffer already handed to ALSA
     uint64_t framesHanded_ = 0;  // since the open or the last reset
     bool heldSincePrepare_ = false;  // ALSA holds frames of a stream not started yet

@@ -2,6 +2,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/ormalin_app.h"
 #include "app/ui/qt_message_box.h"
+#include "app/ui/qt_wait_cursor.h"
 #include "engine/coding_tables.h"
 #include "platform/message_sink.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QtMessageBoxService boxes;
+    QtWaitCursorService waitCursor;
     QtMessageSink engineBoxes;
     SetMessageSink(&engineBoxes);
 

@@ -7,6 +7,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/ormalin_dlg.h"
 #include "app/version_info.h"
+#include "audio/wave_player.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "res/resource_ids.h"
@@ -23,8 +24,9 @@ constexpr const char* kUnableToOpenProject = "Unable to open surround project";
 
 }  // namespace
 
-COrmalinApp::COrmalinApp(std::unique_ptr<Profile> profile, FileDialogs* dialogs)
-    : profile_(std::move(profile)), dialogs_(dialogs ? dialogs : &qtDialogs_)
+COrmalinApp::COrmalinApp(std::unique_ptr<Profile> profile, FileDialogs* dialogs,
+                         std::unique_ptr<WaveOut> waveOut)
+    : profile_(std::move(profile)), dialogs_(dialogs ? dialogs : &qtDialogs_), waveOut_(std::move(waveOut))
 {
     theApp = this;
 }
@@ -126,6 +128,19 @@ void COrmalinApp::OnAppAbout()
     about.exec();
 }
 
-void COrmalinApp::CreatePlayer() {}
+void COrmalinApp::CreatePlayer()
+{
+    if (!waveOut_)
+        waveOut_ = CreateAlsaWaveOut();
+    player_ = std::make_unique<CWavePlayer>(*waveOut_, *profile_);
+    theWavePlayer = player_.get();
+}
 
-void COrmalinApp::DestroyPlayer() {}
+void COrmalinApp::DestroyPlayer()
+{
+    // Joins the callback thread, closes the devices and stores "BITLENGTH"
+    // while the profile still exists.
+    theWavePlayer = nullptr;
+    player_.reset();
+    waveOut_.reset();
+}

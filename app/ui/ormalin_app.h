@@ -8,19 +8,23 @@
 #include "app/ormalin_doc.h"
 #include "app/ui/qt_file_dialogs.h"
 #include "platform/profile.h"
+#include "platform/wave_out.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class CMainFrame;
+class CWavePlayer;
 class COrmalinDlg;
 
 class COrmalinApp {
 public:
     // profile: the application's profile (the user's, or a test's); dialogs:
-    // the file pickers, null for the Qt ones.
-    explicit COrmalinApp(std::unique_ptr<Profile> profile, FileDialogs* dialogs = nullptr);
+    // the file pickers, null for the Qt ones; waveOut: the wave-out devices
+    // the preview plays on, null for the machine's (ALSA).
+    explicit COrmalinApp(std::unique_ptr<Profile> profile, FileDialogs* dialogs = nullptr,
+                         std::unique_ptr<WaveOut> waveOut = nullptr);
     // Stops the preview, closes the frame (and with it the form), then
     // releases the player before anything else of the application goes.
     ~COrmalinApp();
@@ -63,6 +67,8 @@ private:
     FileDialogs* dialogs_;
     std::unique_ptr<COrmalinDoc> document_;
     std::unique_ptr<DocumentManager> documents_;
+    std::unique_ptr<WaveOut> waveOut_;
+    std::unique_ptr<CWavePlayer> player_;
     std::unique_ptr<CMainFrame> frame_;
     COrmalinDlg* form_ = nullptr;  // owned by the frame
     std::string commandLine_;

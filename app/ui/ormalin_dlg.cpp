@@ -10,6 +10,7 @@
 #include "app/ui/bitmaps.h"
 #include "app/ui/dialog_builder.h"
 #include "app/ui/main_frame.h"
+#include "audio/wave_player.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/templates.h"
@@ -370,7 +371,14 @@ void COrmalinDlg::OnInitialUpdate()
     m_rateHz = SampleRateNameToHz(SampleRateNames[static_cast<size_t>(rateIndex)]);
     m_comboSampleRate->setCurrentIndex(rateIndex);
 
-    static_cast<QRadioButton*>(GetDlgItem(IDC_SOURCE_MODE))->setChecked(true);
+    // The player takes the devices chosen in the profile and the form's rate;
+    // the Playback switch shows what it plays.
+    if (theWavePlayer) {
+        theWavePlayer->LoadConfig();
+        theWavePlayer->sampleRate = static_cast<uint32_t>(m_rateHz);
+    }
+    const bool preview = theWavePlayer && theWavePlayer->IsPreview();
+    static_cast<QRadioButton*>(GetDlgItem(preview ? IDC_DESTINATION_MODE : IDC_SOURCE_MODE))->setChecked(true);
 
     m_editDestination->SetWindowText(
         Qs(profile.GetString(kOptionsSection, Option::WaveFile[kDestinationSlot].name,
@@ -404,6 +412,8 @@ void COrmalinDlg::OnUpdate(long hint)
     const int rateIndex = ClampedSampleRateIndex(m_settings.samplingRate);
     m_rateHz = SampleRateNameToHz(SampleRateNames[static_cast<size_t>(rateIndex)]);
     m_comboSampleRate->setCurrentIndex(rateIndex);
+    if (theWavePlayer)
+        theWavePlayer->sampleRate = static_cast<uint32_t>(m_rateHz);
 
     for (const ChannelRow& row : kChannelRows) {
         m_pWave[row.slot]->Close();

@@ -20,6 +20,13 @@ MessageAnswer QtMessageBoxService::Show(const std::string& text, const std::stri
     return answer;
 }
 
+void QtMessageBoxService::Post(const std::string& text, const std::string& caption, MessageButtons buttons,
+                               MessageIcon icon)
+{
+    QMetaObject::invokeMethod(
+        this, [=, this] { ShowHere(text, caption, buttons, icon); }, Qt::QueuedConnection);
+}
+
 MessageAnswer QtMessageBoxService::ShowHere(const std::string& text, const std::string& caption,
                                             MessageButtons buttons, MessageIcon icon)
 {

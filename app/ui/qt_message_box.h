@@ -1,6 +1,7 @@
 // Message boxes of the application, shown with Qt on the user-interface
 // thread. A call from another thread (the encode worker) waits until the
-// user has closed the box that the user-interface thread shows for it.
+// user has closed the box that the user-interface thread shows for it; a
+// posted box never waits.
 #pragma once
 
 #include "platform/message_box.h"
@@ -22,6 +23,10 @@ public:
 
     MessageAnswer Show(const std::string& text, const std::string& caption, MessageButtons buttons,
                        MessageIcon icon) override;
+    // Queues the box on the user-interface thread and returns at once (the
+    // preview's callback thread must not wait for the user).
+    void Post(const std::string& text, const std::string& caption, MessageButtons buttons,
+              MessageIcon icon) override;
 
 private:
     MessageAnswer ShowHere(const std::string& text, const std::string& caption, MessageButtons buttons,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -543,6 +544,41 @@ TEST_F(WavePlayerTest, FailuresDuringPlayAreReportedAndPlayGoesOn)
     device->resetResult = 9;
     player->Stop();
     EXPECT_EQ(boxes.Texts(), Strings{"Error stopping play, res = 9"});
+}
+
+// The player's boxes are shown with its lock released: while one is open,
+// refills go on, and a handler run by the box's event loop (a timer that
+// ends the play) can call the player.
+TEST_F(WavePlayerTest, BoxesAreShownWithoutHoldingTheLock)
+{
+    struct ReentrantBox : MessageBoxService {
+        std::function<void()> whileShown;
+        std::vector<std::string> texts;
+        MessageAnswer Show(const std::string& text, const std::string&, MessageButtons, MessageIcon) override
+        {
+            texts.push_back(text);
+            if (whileShown)
+                whileShown();
+            return MessageAnswer::Ok;
+        }
+    } box;
+    SetMessageBoxService(&box);
+
+    UseDevices({"A", "B", "None", "None"});
+    LoadChannelBits(20 * kBufferFrames);
+    ASSERT_EQ(player->Configure(), 1);
+    waveOut.OpenDevice("B")->restartResult = 8;
+    bool refilled = false;
+    box.whileShown = [&] {
+        waveOut.Complete("A");
+        refilled = waveOut.WaitForQueued("A", 4, std::chrono::seconds(2));
+        player->Stop();
+    };
+    ASSERT_EQ(player->Play(readers.pointers, 0), 1);
+    SetMessageBoxService(&boxes);
+    EXPECT_EQ(box.texts, Strings{"Error restarting waveout 1, result 8"});
+    EXPECT_TRUE(refilled);
+    EXPECT_EQ(waveOut.Queued("A"), 0u) << "stopped from the box";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Keeps the ids it handles; id 0 is left to HandleMessage, id 99 blocks
-// until released.
+// Keeps the ids it handles; id 0 is left to HandleMessage, id 99 holds the
+// loop until released.
 class OrderThread : public MessageLoopThread {
 public:
     ~OrderThread() override { Stop(); }
@@ -23,12 +23,15 @@ public:
     std::atomic<int> unhandled{0};
     std::atomic<bool> exited{false};
     std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};  // inside message 99
 
 protected:
     bool PreTranslateMessage(const ThreadMessage& message) override
     {
         if (message.id == 0)
             return false;
+        if (message.id == 99)
+            holding = true;
         while (message.id == 99 && !release)
             std::this_thread::yield();
         std::lock_guard lock(mutex_);
@@ -49,18 +52,22 @@ TEST(MessageLoopThread, HandlesInOrderUntilStopped)
     EXPECT_FALSE(thread.Post({1}));
     ASSERT_TRUE(thread.Start());
     EXPECT_FALSE(thread.Start());
-    for (uint32_t id = 1; id <= 50; ++id)
+    // More than the queue first holds: it grows and keeps the order.
+    for (uint32_t id = 1000; id < 1300; ++id)
         ASSERT_TRUE(thread.Post({id}));
     ASSERT_TRUE(thread.Post({0}));
     thread.WaitUntilHandled();
-    EXPECT_EQ(thread.Handled().size(), 50u);
-    EXPECT_EQ(thread.Handled().front(), 1u);
-    EXPECT_EQ(thread.Handled().back(), 50u);
+    const std::vector<uint32_t> handled = thread.Handled();
+    ASSERT_EQ(handled.size(), 300u);
+    for (uint32_t i = 0; i < 300; ++i)
+        ASSERT_EQ(handled[i], 1000 + i);
     EXPECT_EQ(thread.unhandled, 1);
 
     // Stop ends after the message in hand and drops the rest.
     ASSERT_TRUE(thread.Post({99}));
     ASSERT_TRUE(thread.Post({100}));
+    while (!thread.holding)
+        std::this_thread::yield();
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         thread.release = true;
@@ -68,7 +75,7 @@ TEST(MessageLoopThread, HandlesInOrderUntilStopped)
     thread.Stop();
     releaser.join();
     EXPECT_TRUE(thread.exited);
-    EXPECT_EQ(thread.Handled().back(), 99u);
+    EXPECT_EQ(thread.Handled().back(), 99u) << "100 was dropped";
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_FALSE(thread.Post({101}));
     thread.WaitUntilHandled();  // returns at once once the loop has ended

@@ -37,8 +37,9 @@ TEST(AlsaWaveOutNames, PassThroughPcms)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsPassThroughPcm(c.name), c.passThrough) << c.name;
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(PassThroughPcmName(c.name, c.rate), c.opened) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/channel_layout.h"
 #include "app/form_geometry.h"
 #include "app/profile_keys.h"
+#include "audio/wave_player.h"
 #include "res/resource_ids.h"
 #include "res/templates.h"
 #include "tests/ui/ui_fixture.h"
@@ -112,6 +113,8 @@ TEST_F(UiTest, InitialUpdateCountsASampleRateOutsideTheListAs48kHz)
         EXPECT_EQ(form().m_comboSampleRate->currentIndex(), entry.index) << entry.stored;
         EXPECT_EQ(form().m_comboSampleRate->count(), 2);
         EXPECT_EQ(form().m_rateHz, entry.rateHz) << entry.stored;
+        ASSERT_NE(theWavePlayer, nullptr);
+        EXPECT_EQ(theWavePlayer->sampleRate, static_cast<uint32_t>(entry.rateHz)) << entry.stored;
         EXPECT_EQ(ReadOption(profile(), Option::SamplingRate), entry.stored);
         TearDown();
     }
@@ -178,6 +181,32 @@ TEST_F(UiTest, HintOneLaysOutTheSettingsModeAndEmptiesTheFiles)
     form().m_editPlayTime->setText("00:00:05");
     form().OnUpdate(0);
     EXPECT_EQ(form().m_editPlayTime->text(), "00:00:05");
+}
+
+// The player lives from before the first initial update, which gives it the
+// stored devices and the form's rate, until the application ends; it stores
+// its playback width while the profile still exists.
+TEST_F(UiTest, ThePlayerLivesWithTheApplicationAndFollowsTheFormsRate)
+{
+    EXPECT_EQ(theWavePlayer, nullptr);
+    NewProfile();
+    pendingProfile->SetString(kOptionsSection, "DEVICE2", "Card B");
+    pendingProfile->SetInt(kOptionsSection, "BITLENGTH", 32);
+    Start();
+    ASSERT_NE(theWavePlayer, nullptr);
+    EXPECT_TRUE(theWavePlayer->HasSourceDevice());
+    EXPECT_FALSE(theWavePlayer->HasPreviewDevice());
+    EXPECT_EQ(theWavePlayer->BitLength(), 32);
+    EXPECT_EQ(theWavePlayer->sampleRate, 48000u);
+
+    form().m_settings.samplingRate = 1;
+    form().OnUpdate(kHintSettingsReplaced);
+    EXPECT_EQ(theWavePlayer->sampleRate, 44100u);
+
+    profile().SetInt(kOptionsSection, "BITLENGTH", 8);
+    TearDown();
+    EXPECT_EQ(theWavePlayer, nullptr);
+    EXPECT_EQ(CreateIniFileProfile(profilePath)->GetInt(kOptionsSection, "BITLENGTH", 0), 32);
 }
 
 TEST_F(UiTest, AfterARunTheStoredModesChannelsAreEnabledAgain)

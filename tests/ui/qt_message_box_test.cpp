@@ -40,3 +40,29 @@ TEST(QtMessageBoxTest, AWorkerWaitsForTheBoxTheInterfaceThreadShows)
     EXPECT_EQ(shownOn, QApplication::instance()->thread());
     EXPECT_EQ(shownText, "Destination file <x> exists. Overwrite?");
 }
+
+// A posted box (the preview's callback thread reports this way, sometimes
+// while it holds the player's lock) returns at once; the user-interface
+// thread shows it when it next handles events.
+TEST(QtMessageBoxTest, APostedBoxNeverWaits)
+{
+    QtMessageBoxService service;
+    std::thread worker([] { PostMessageBox("Error writing buffer to waveout buffer, result 5"); });
+    worker.join();
+
+    QString shownText;
+    QThread* shownOn = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownOn = box->thread();
+            shownText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(10);
+    for (int i = 0; i < 200 && shownText.isEmpty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shownText, "Error writing buffer to waveout buffer, result 5");
+    EXPECT_EQ(shownOn, QApplication::instance()->thread());
+}

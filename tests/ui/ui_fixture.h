@@ -5,6 +5,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/ormalin_app.h"
 #include "app/ui/ormalin_dlg.h"
+#include "tests/fakes/fake_wave_out.h"
 #include "tests/fakes/recording_message_box.h"
 #include "tests/fakes/recording_shell_opener.h"
 #include "tests/fakes/scripted_file_dialogs.h"
@@ -28,12 +29,15 @@ protected:
     }
 
     // Starts the application; the profile is the one NewProfile made, or a
-    // fresh one.
+    // fresh one. The preview plays on a fake backend with the devices of
+    // deviceSpecs.
     void Start(const std::vector<std::string>& arguments = {"ormalin"})
     {
         if (!pendingProfile)
             NewProfile();
-        app = std::make_unique<COrmalinApp>(std::move(pendingProfile), &dialogs);
+        auto fake = std::make_unique<FakeWaveOut>(deviceSpecs);
+        waveOut = fake.get();
+        app = std::make_unique<COrmalinApp>(std::move(pendingProfile), &dialogs, std::move(fake));
         ASSERT_TRUE(app->InitInstance(arguments));
         QApplication::processEvents();
     }
@@ -41,6 +45,7 @@ protected:
     void TearDown() override
     {
         app.reset();
+        waveOut = nullptr;
         QApplication::processEvents();
     }
 
@@ -71,5 +76,7 @@ protected:
     RecordingMessageBox boxes;
     RecordingShellOpener shell;
     ScriptedFileDialogs dialogs;
+    std::vector<FakeWaveOut::DeviceSpec> deviceSpecs;
+    FakeWaveOut* waveOut = nullptr;  // owned by the application
     std::unique_ptr<COrmalinApp> app;
 };
