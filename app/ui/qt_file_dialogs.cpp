@@ -66,6 +66,13 @@ std::optional<FileDialogResult> QtFileDialogs::Ask(const FileDialogRequest& requ
         return std::nullopt;
     FileDialogResult result;
     result.path = dialog.selectedFiles().front().toStdString();
-    result.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    // With the names hidden, the toolkit may answer with the filter's text
+    // alone.
+    const QString chosen = dialog.selectedNameFilter();
+    qsizetype index = filters.indexOf(chosen);
+    for (size_t i = 0; index < 0 && i < request.filters.size(); ++i)
+        if (QString::fromStdString(request.filters[i]) == chosen)
+            index = static_cast<qsizetype>(i);
+    result.filterIndex = static_cast<int>(index) + 1;
     return result;
 }

@@ -425,13 +425,16 @@ TEST_F(EncodeBoxTest, ASurroundSetEncodedFromTheFormDecodesWhole)
     ASSERT_EQ(form().LoadLeftFront(MakeSurroundSet(kFrames)), 1);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(form().m_editEndTime->text(), "00:00:04.01");
+    // An earlier, longer file of that name, to be replaced whole.
     const std::string destination = dir.file("film.dts");
+    WriteFileBytes(destination, std::vector<uint8_t>(1000000, 0x55));
     SetDestination(destination);
+    boxes.answers.push_back(MessageAnswer::Yes);
 
     QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
     EXPECT_TRUE(form().EncodeRunning());
     ASSERT_TRUE(DispatchUntil([this] { return RunEnded(); }));
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Destination file " + destination + " exists. Overwrite?"});
     EXPECT_EQ(form().m_editStartTime->text(), "00:00:04.01") << "the last position shown is the end time";
     ExpectLocked(false, "after the run");
     form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-encoded.png");
