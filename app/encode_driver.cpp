@@ -2,6 +2,7 @@
 
 #include "app/channel_reader.h"
 #include "app/encode_job.h"
+#include "app/file_picks.h"
 #include "app/name_tables.h"
 #include "app/ormalin_encoder.h"
 #include "app/profile_keys.h"
@@ -67,7 +68,10 @@ std::vector<std::string> BuildEncoderArguments(const Profile& profile, int32_t r
     args.emplace_back(lfeLoaded ? "-l3/2/.1" : "-l3/2/.0");
     if (!EndsInWav(destination))
         args.emplace_back("-fm");
-    if (ReadOption(profile, Option::PadZeros) == 0)
+    // The padding follows the destination itself, not "PAD ZEROS": that key
+    // is written only when a destination is picked, so a destination read
+    // from a settings file would keep the padding of an earlier pick.
+    if (IsCompactDestination(destination))
         args.emplace_back("-p0");
     if (ReadOption(profile, Option::SurroundDownmix) != 0)
         args.emplace_back("-a1");
