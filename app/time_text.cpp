@@ -58,6 +58,14 @@ uint32_t LongestSourceMs(uint32_t frames, int32_t rateHz)
     return ms >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
+uint32_t RoundUpToHundredths(uint32_t ms)
+{
+    const uint32_t rest = ms % 10u;
+    if (rest == 0 || ms > UINT32_MAX - 10u)
+        return ms;
+    return ms + (10u - rest);
+}
+
 uint32_t EncodePositionMs(uint32_t progress, int32_t rateHz, uint32_t endMs)
 {
     if (rateHz <= 0)

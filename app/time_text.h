@@ -29,6 +29,11 @@ std::string FormatTimeText(uint32_t ms);
 // upward; 0 when there are no frames or no rate.
 uint32_t LongestSourceMs(uint32_t frames, int32_t rateHz);
 
+// ms rounded up to whole hundredths, the resolution of the time fields, so
+// that an end time taken from a source's length never cuts its last
+// milliseconds (a time past the end only reads silence); UINT32_MAX stays.
+uint32_t RoundUpToHundredths(uint32_t ms);
+
 // The time of an encode progress (a sample position) at rateHz, truncated
 // to whole milliseconds and never beyond endMs.
 uint32_t EncodePositionMs(uint32_t progress, int32_t rateHz, uint32_t endMs);

@@ -157,7 +157,12 @@ void COrmalinDlg::OnResetEnd()
     m_editEndTime->SetWindowText(QString::fromStdString(FormatTimeText(LongestSourceMs())));
 }
 
-uint32_t COrmalinDlg::LongestSourceMs() const { return ::LongestSourceMs(LongestSourceFrames(true), m_rateHz); }
+// The fields show hundredths: the end of the longest source is rounded up to
+// the next one, so that an end time reset or capped to it keeps every sample.
+uint32_t COrmalinDlg::LongestSourceMs() const
+{
+    return RoundUpToHundredths(::LongestSourceMs(LongestSourceFrames(true), m_rateHz));
+}
 
 void COrmalinDlg::OnStartTimeUpdate() { TimeEditMask(*m_editStartTime, TimeField::Start, m_startEditGuard, m_startEditState); }
 void COrmalinDlg::OnEndTimeUpdate() { TimeEditMask(*m_editEndTime, TimeField::End, m_endEditGuard, m_endEditState); }

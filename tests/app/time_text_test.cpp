@@ -64,6 +64,21 @@ TEST(TimeTextTest, TheLongestSourceIsRoundedUpToWholeMilliseconds)
         EXPECT_EQ(LongestSourceMs(c.frames, c.rate), c.ms) << c.frames << " at " << c.rate;
 }
 
+// An end time of whole hundredths taken from a source's length must not
+// end before the source does.
+TEST(TimeTextTest, AnEndTimeIsRoundedUpToWholeHundredths)
+{
+    const struct {
+        uint32_t ms;
+        uint32_t rounded;
+    } kCases[] = {{0, 0}, {1, 10}, {10, 10}, {4011, 4020}, {4019, 4020}, {89478486, 89478490}, {UINT32_MAX, UINT32_MAX}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(RoundUpToHundredths(c.ms), c.rounded) << c.ms;
+        if (c.ms < UINT32_MAX)
+            EXPECT_EQ(ParseTimeText(FormatTimeText(RoundUpToHundredths(c.ms))) % (60u * 3600000), c.rounded % (60u * 3600000)) << c.ms;
+    }
+}
+
 TEST(TimeTextTest, TheEncodePositionIsTruncatedAndStopsAtTheEndTime)
 {
     const struct {

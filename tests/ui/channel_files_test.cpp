@@ -218,7 +218,7 @@ TEST_F(ChannelFilesTest, WarningsForTheRateAndTheLengthThenTheEndTimeIsReset)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Warning: Sample rate of wave file " + cd +
                                                    " is 44100 and does not match chosen sample rate of 48000"});
     EXPECT_TRUE(form().m_pWave[SlotCenter]->loaded);
-    EXPECT_EQ(form().m_editEndTime->text(), "00:00:00.91") << "44100 frames at 48 kHz: 919 ms";
+    EXPECT_EQ(form().m_editEndTime->text(), "00:00:00.92") << "44100 frames at 48 kHz: 919 ms, up to the next hundredth";
 
     boxes.boxes.clear();
     form().OnClear(SlotCenter);

@@ -5,6 +5,7 @@
 #include "app/channel_layout.h"
 #include "app/profile_keys.h"
 #include "app/surround_set.h"
+#include "app/time_text.h"
 #include "platform/message_box.h"
 #include "app/ui/dialog_builder.h"
 #include "res/resource_ids.h"
@@ -409,6 +410,19 @@ TEST_F(EncodeBoxTest, TimeButtonsAndTypingGoThroughTheMask)
     QTest::keyClick(&end, Qt::Key_Backspace);
     EXPECT_EQ(end.text(), "00:00:00.01") << "the next Backspace resets the digit before the point";
     EXPECT_EQ(end.cursorPosition(), 6);
+}
+
+// A source that ends between two hundredths: the end field takes the next
+// hundredth, so an encode to the end time keeps the last milliseconds.
+TEST_F(EncodeBoxTest, TheEndTimeOfASourceEndingBetweenHundredthsKeepsItsEnd)
+{
+    Start();
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix C.wav", 48047), 1});  // 1000.98 ms
+    form().OnCenter();
+    EXPECT_EQ(form().m_editEndTime->text(), "00:00:01.01");
+    form().m_editEndTime->SetWindowText("00:00:01.05");
+    EXPECT_EQ(form().m_editEndTime->text(), "00:00:01.01") << "capped at the rounded-up end";
+    EXPECT_GE(uint64_t{ParseTimeText(form().m_editEndTime->text().toStdString())} * 48, 48047u);
 }
 
 // A whole surround set through the form: loaded from its Left Front file,
