@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kEndOfEncode = 999;
 constexpr int kSourceCount = 6;
+// The analysis filter bank's delay in samples: what reaches the stream of a
+// frame lags its input by this much.
+constexpr uint32_t kFilterBankDelay = 480;
 
 // The value of the name's leading decimal digits, 0 when it has none; a
 // long run of digits stays above every channel number.
@@ -60,6 +63,14 @@ int ChannelReader::Open(const char* name)
 
     position = SampleFrameOf(job_.startMs, rate);
     endSample = SampleFrameOf(job_.endMs, rate);
+    // The material ends at the end time or where the longest loaded source
+    // ends, whichever comes first.
+    uint32_t longest = 0;
+    for (int k = 0; k < kSourceCount; ++k)
+        if (const CWaveFile* wave = job_.readers[static_cast<size_t>(k)]; wave && wave->loaded)
+            longest = std::max(longest, wave->Frames());
+    materialEnd = std::min(endSample, longest);
+    flushEnd = materialEnd > UINT32_MAX - kFilterBankDelay ? UINT32_MAX : materialEnd + kFilterBankDelay;
 
     MakeBufferList(channels);
     return rate;
@@ -74,9 +85,13 @@ void ChannelReader::Read(int count)
     // Front input first in every frame and codes a frame once all its inputs
     // were read, so a frame that any input has begun is always written (it
     // may hold the end of the material).
-    if (channelIndex == 0 && settings && settings->stopRequested.load() != 0)
+    // Between the end of the material and flushEnd only the filter bank's
+    // delay is left to code (one frame at most): a stop waits for it.
+    const bool flushed = position >= flushEnd || position == UINT32_MAX;
+    const bool materialOver = position >= materialEnd;
+    if (channelIndex == 0 && settings && settings->stopRequested.load() != 0 && (flushed || !materialOver))
         throw kEndOfEncode;
-    if (position >= endSample)
+    if (position >= endSample && flushed)
         throw kEndOfEncode;
 
     const uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;

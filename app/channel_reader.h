@@ -4,7 +4,11 @@
 // and end times at 24-bit scale, zeros where the source has no data (no
 // file, past its end, muted or silenced by another channel's Solo), and
 // ends the encode by throwing the integer 999 at the end time or, at the
-// Left Front input's read that begins a frame, on a stop request.
+// Left Front input's read that begins a frame, on a stop request. Once the
+// material of the range is over (the end time, or the end of the longest
+// source before it), the reads go on until the filter bank's delay has
+// passed as well, so that the material's last samples reach the stream; a
+// stop request waits for that too.
 #pragma once
 
 #include "engine/wave_files.h"
@@ -32,7 +36,9 @@ public:
 
     CWaveFile* source = nullptr;  // null until opened, or when the job has no reader there
     uint32_t position = 0;        // next sample frame of the source to deliver
-    uint32_t endSample = 0;       // a read that would begin here or later ends the encode
+    uint32_t endSample = 0;       // the end time
+    uint32_t materialEnd = 0;     // the end time, or the longest source's end before it
+    uint32_t flushEnd = 0;        // materialEnd plus the filter bank's delay
     int32_t channelIndex = -1;    // channel 0..5, -1 until opened
 
 private:

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -285,6 +286,50 @@ TEST_F(ChannelReaderTest, AStopEndsTheRunOnlyWhereAFrameBegins)
         EXPECT_EQ(value, 999);
     }
     EXPECT_EQ(settings.encodeProgress.load(), 512);
+}
+
+// The filter bank delays what reaches the stream by 480 samples: once the
+// material is over (at the end time, or where the longest source ends before
+// it), the Left Front input goes on reading until that delay has passed, and
+// a stop request (the progress tick asks for one when the longest source is
+// reached) waits for it. A stop before the end is honoured at once.
+TEST_F(ChannelReaderTest, TheMaterialsEndIsFlushedThroughTheFilterBank)
+{
+    struct Case {
+        const char* what;
+        uint32_t endMs;
+        int stopAfterRead;    // 0: no stop request
+        int reads;            // reads before the 999
+        int firstSilentRead;  // from this read on only zeros are delivered (past the source)
+    };
+    const Case kCases[] = {
+        {"end time at the source's end", 21, 0, 3, 2},           // 1008 samples; the material ends at 1000
+        {"the tick's stop at the source's end", 21, 2, 3, 2},    // progress 1024 >= 1000
+        {"end time before the source's end", 10, 0, 2, 2},      // 480 samples: flushed by 960
+        {"end time long after the source", 1000, 3, 3, 2},       // the tick's stop ends the silence
+        {"a stop before the end", 1000, 1, 1, 1},
+    };
+    for (const Case& c : kCases) {
+        LoadFloat(0, std::vector<float>(1000, 0.5f));
+        job.endMs = c.endMs;
+        settings.stopRequested.store(0);
+        auto reader = Opened("1");
+        int reads = 0;
+        try {
+            for (; reads < 200; ++reads) {
+                FillBuffer();
+                reader->Read(512);
+                const bool silent = std::all_of(buffer.begin(), buffer.begin() + 512, [](int32_t v) { return v == 0; });
+                EXPECT_EQ(silent, reads >= c.firstSilentRead) << c.what << ", read " << reads;
+                if (reads + 1 == c.stopAfterRead)
+                    settings.stopRequested.store(1);
+            }
+            FAIL() << c.what << ": the range never ended";
+        } catch (int value) {
+            EXPECT_EQ(value, 999);
+        }
+        EXPECT_EQ(reads, c.reads) << c.what;
+    }
 }
 
 TEST_F(ChannelReaderTest, WithoutAnAttachedBufferAReadDoesNothing)

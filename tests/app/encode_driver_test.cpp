@@ -266,9 +266,11 @@ TEST_F(EncodeDriverTest, WholeEncodesDecodeWithTheRightChannelsAndLength)
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
         EXPECT_TRUE(FileExists(dir.file("out.txt"))) << "the engine's report";
 
-        // Whole frames from the start sample up to the first that reaches the end.
+        // Whole frames from the start sample until the end and the filter
+        // bank's delay of 480 samples after it have been read, so that the
+        // decoded stream, less that delay, holds the whole range.
         const uint32_t startSample = SampleFrameOf(c.startMs, rate), endSample = SampleFrameOf(c.endMs, rate);
-        const size_t frames = (endSample - startSample + frame - 1) / frame;
+        const size_t frames = (endSample - startSample + 480 + frame - 1) / frame;
         const size_t fedSamples = frames * static_cast<size_t>(frame);
         const size_t fileBytes = ReadFileBytes(output).size();
         if (c.extension == ".dts") {

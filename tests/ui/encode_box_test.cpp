@@ -305,7 +305,8 @@ TEST_F(EncodeBoxTest, ASourceThatNoLongerOpensDoesNotBlockTheEncode)
     form().OnStartEncode();
     EXPECT_TRUE(DispatchUntil([this] { return RunEnded(); }));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
-    EXPECT_EQ(ReadFileBytes(dir.file("out.dts")).size(), 2048u * 19) << "200 ms in 512-sample frames";
+    EXPECT_EQ(ReadFileBytes(dir.file("out.dts")).size(), 2048u * 20)
+        << "200 ms and the filter bank's delay of 480 samples in 512-sample frames";
 }
 
 TEST_F(EncodeBoxTest, ARunLocksTheSourcesUntilItsWorkerHasEnded)
@@ -453,7 +454,8 @@ TEST_F(EncodeBoxTest, ASurroundSetEncodedFromTheFormDecodesWhole)
     ExpectLocked(false, "after the run");
     form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-encoded.png");
 
-    constexpr size_t kCodedFrames = (kFrames + 511) / 512;
+    // The material and the filter bank's delay of 480 samples after it.
+    constexpr size_t kCodedFrames = (kFrames + 480 + 511) / 512;
     EXPECT_EQ(ReadFileBytes(destination).size(), 2048u * kCodedFrames) << "padded frames";
     ExpectDecodes(destination, 512 * kCodedFrames);
 }
