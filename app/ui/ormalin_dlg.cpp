@@ -128,6 +128,9 @@ COrmalinDlg::COrmalinDlg(Profile& profile, QWidget* parent) : QWidget(parent), m
 
 COrmalinDlg::~COrmalinDlg()
 {
+    // The player's callback thread mixes from the readers while a preview
+    // plays: the devices stop (after a refill in progress) before they go.
+    StopPlayer();
     // The worker reads the readers and m_settings until it ends: ask it to
     // stop and wait, still dispatching what it may be waiting for (a message
     // box it shows through this thread).
@@ -338,6 +341,7 @@ CEdit* COrmalinDlg::NameField(ChannelSlot slot) const
 
 void COrmalinDlg::OnInitialUpdate()
 {
+    ClosePreview();
     DoDataExchange();
 
     // The form shows everything up to 10 pixels beyond the Playback box, and
@@ -401,6 +405,8 @@ void COrmalinDlg::OnUpdate(long hint)
     DoDataExchange();
     if (hint != kHintSettingsReplaced)
         return;
+    // The sources are about to be replaced: no preview may read them.
+    ClosePreview();
     m_editPlayTime->SetWindowText(kPlayTimeReset);
     m_editStartTime->SetWindowText(kEncodeTimeReset);
     m_editEndTime->SetWindowText(kEncodeTimeReset);
