@@ -99,6 +99,13 @@ void CImageButton::paintEvent(QPaintEvent*)
     if (isDown() || isChecked())
         origin += QPoint(1, 1);
     painter.setClipRect(face);
+    // A disabled button greys its image as the style greys a disabled icon.
+    if (!isEnabled()) {
+        const QPixmap disabled =
+            style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(image_), &option);
+        painter.drawPixmap(origin, disabled);
+        return;
+    }
     painter.drawImage(origin, image_);
 }
 

@@ -93,6 +93,8 @@ TEST_F(MuteSoloTest, ClickSequencesSetTheReadersAndTheImages)
         EXPECT_EQ(audible, expectedAudible) << c.what;
         // The state lives in the readers only.
         EXPECT_EQ(ReadFileText(profilePath), stored) << c.what;
+        if (c.clicks.size() == 2 && std::string(c.clicks[1]) == "S4" && std::string(c.clicks[0]) == "S0")
+            form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-solo.png");
         TearDown();
     }
 }
