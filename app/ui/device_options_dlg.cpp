@@ -7,8 +7,10 @@
 #include "res/resource_ids.h"
 #include "res/templates.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace Res;
 
@@ -26,8 +28,6 @@ CDeviceOptionsDlg::CDeviceOptionsDlg(WaveOut& devices, const Profile& profile, Q
     m_cbSurround = List(built, IDC_DEVICE_SURROUND);
     m_cbFront = List(built, IDC_DEVICE_FRONT);
     m_cbPreview = List(built, IDC_DEVICE_PREVIEW);
-    for (QComboBox* list : {m_cbFront, m_cbSurround, m_cbCenterLfe, m_cbPreview})
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(qobject_cast<QPushButton*>(built.byId.at(IDOK)), &QPushButton::clicked, this, &CDeviceOptionsDlg::OnOK);
     connect(qobject_cast<QPushButton*>(built.byId.at(IDCANCEL)), &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();
@@ -50,6 +50,8 @@ bool CDeviceOptionsDlg::OnInitDialog()
         for (const std::string& entry : choices.entries)
             list->addItem(QString::fromStdString(entry));
         list->setCurrentIndex(choices.selected[k]);
+        // The open list is wide enough for the longest device name.
+        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + list->view()->verticalScrollBar()->sizeHint().width());
     }
     return true;
 }

@@ -123,7 +123,7 @@ TEST_F(OptionDialogsTest, DeviceOptionsStoresTheFourNamesAfterOkAndRebuildsThePl
         busyWhileChoosing = waitCursor.depth;
         // Surround on Card B, Center/LFE typed, the rest as shown.
         Item<QComboBox>(dialog, IDC_DEVICE_SURROUND)->setCurrentIndex(2);
-        Item<QComboBox>(dialog, IDC_DEVICE_CENTER_LFE)->lineEdit()->setText("Card A");
+        Item<QComboBox>(dialog, IDC_DEVICE_CENTER_LFE)->lineEdit()->setText("plughw:CARD=USB");
         Press(dialog, IDOK);
     });
     EXPECT_TRUE(frame().OnCommand(ID_DEVICE_OPTIONS));
@@ -134,14 +134,15 @@ TEST_F(OptionDialogsTest, DeviceOptionsStoresTheFourNamesAfterOkAndRebuildsThePl
     // An unplugged device's name gives way to "None".
     EXPECT_EQ(Stored(0), "None");
     EXPECT_EQ(Stored(1), "Card B");
-    EXPECT_EQ(Stored(2), "Card A");
+    EXPECT_EQ(Stored(2), "plughw:CARD=USB");
     EXPECT_EQ(Stored(3), "None");
-    // The player took the new names and opened its devices.
+    // The player took the new names and rebuilt its devices: Card B opened,
+    // the typed name is no device it has.
     EXPECT_TRUE(theWavePlayer->HasSourceDevice());
     EXPECT_FALSE(theWavePlayer->HasPreviewDevice());
-    EXPECT_EQ(theWavePlayer->Mode(), 3);
-    EXPECT_GT(waveOut->Attempts().size(), attempts);
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts()[0];
+    ASSERT_GT(waveOut->Attempts().size(), attempts);
+    EXPECT_EQ(waveOut->Attempts()[attempts].name, "Card B");
+    EXPECT_EQ(boxes.Texts(), Texts{"Error finding waveout device plughw:CARD=USB"});
 
     // OK without a change stores all four again and rebuilds the devices.
     profile().Remove(kOptionsSection, "DEVICE4");
