@@ -232,7 +232,6 @@ void CEncoder::WireChannels()
     if (LFF != 0)
         attach(lfeCoder->pcm.data());
     inputCount = r + 1;
-    writer->AddChannel(wordBuffer->Words());
 }
 
 void CEncoder::CheckMinimumBudget()

@@ -84,7 +84,10 @@ std::string ReportPathFor(const std::string& output)
     // A dot that opens the name (a hidden file) is not an extension.
     if (dot == std::string::npos || dot <= nameStart)
         return output + ".txt";
-    return output.substr(0, dot + 1) + "txt";
+    const std::string report = output.substr(0, dot + 1) + "txt";
+    // An output named "x.txt" keeps its stream: the report becomes
+    // "x.txt.txt".
+    return report == output ? output + ".txt" : report;
 }
 
 CEncoder::CEncoder(int argc, char** argv)
@@ -139,9 +142,8 @@ CEncoder::CEncoder(int argc, char** argv)
 
     // 6. and 7. Inputs and their common sampling frequency.
     OpenInputs();
-
-    // 8. The output writer.
-    CreateWriter();
+    // The output and the report must not replace a source.
+    CheckOutputIsNoInput();
 
     // 9. Configuration values.
     if (configurationMode == 0)
@@ -164,6 +166,10 @@ CEncoder::CEncoder(int argc, char** argv)
 
     // 18. Frame geometry, budget, tables, coders and wiring.
     CodingSetup();
+
+    // 8. The output writer, created only now that every check has passed:
+    // a construction that fails leaves an existing file as it was.
+    CreateWriter();
 
     // 19. The report.
     WriteReport();
@@ -327,6 +333,26 @@ void CEncoder::CreateWriter()
         writer->CreateRaw(outputPath.c_str(), samplingFrequency, 2, 16);
     // The writer takes exactly one buffer: the word buffer's words.
     writer->channels = 1;
+    writer->AddChannel(wordBuffer->Words());
+}
+
+void CEncoder::CheckOutputIsNoInput() const
+{
+    const std::string report = ReportPathFor(outputPath);
+    const std::string* const written[2] = {&outputPath, &report};
+    for (int i = 0; i < inputCount; ++i) {
+        const CStereo& input = *inputs[static_cast<size_t>(i)];
+        for (const std::string* path : written) {
+            if (!input.IsSameFile(path->c_str()))
+                continue;
+            EngineMessage << "CEncoder::CEncoder():\n\t"
+                          << (path == &outputPath ? "The output file " : "The report file ") << *path
+                          << " is the input file " << inputNames[i] << ".\n"
+                          << "\tWriting it would destroy the source; choose another output file name.\n"
+                          << "\n";
+            EngineBox();
+        }
+    }
 }
 
 void CEncoder::CheckConfiguration()
@@ -426,6 +452,11 @@ void CEncoder::WriteReport() const
     std::fprintf(f, "HDCD                     = %s\n", HDCD == 1 ? "Yes" : "No");
     std::fprintf(f, "ES                       = %s\n", esMode == 1 ? "Yes" : "No");
     std::fprintf(f, "Compressed audio file    = %s\n", outputPath.c_str());
+    // The stream carries neither time codes nor auxiliary data.
+    if (TIMEF)
+        std::fprintf(f, "Time stamp               = Not embedded (-t has no effect)\n");
+    if (AUXF)
+        std::fprintf(f, "Auxiliary data           = Not embedded (-x has no effect)\n");
     std::fclose(f);
 }
 

@@ -11,7 +11,9 @@
 #include "engine/wave_files.h"
 #include "engine/word_packer.h"
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CEncoder {
@@ -135,8 +137,17 @@ private:
     void ParseArguments(int argc, char** argv);
     void OpenInputs();
     void CreateWriter();
+    void CheckOutputIsNoInput() const;
     void SetFixedValues();
+    // What the configuration file held: the labels of its entries and how
+    // many entries it gave.
+    struct ConfigFileEntries {
+        std::array<std::string, 24> labels;
+        int count = 0;
+    };
     void ReadConfigurationFile();
+    // Every entry within its range, before anything is written.
+    void CheckConfigurationFile(const ConfigFileEntries& read) const;
     void DispatchPreset();
     void CheckConfiguration();
     void CheckChannels();
@@ -162,5 +173,6 @@ private:
 };
 
 // The report's file name: the output file's own name with its last extension
-// replaced by "txt", in the same folder.
+// replaced by "txt", in the same folder; "txt" appended when that would be
+// the output itself.
 std::string ReportPathFor(const std::string& output);

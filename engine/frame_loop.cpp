@@ -13,8 +13,15 @@ void CEncoder::DTSEncoder()
     frameCounter = 0;
     for (;;) {
         ++frameCounter;
-        for (int i = 0; i < inputCount; ++i)
-            inputs[static_cast<size_t>(i)]->Read(inputFrameSize);
+        try {
+            for (int i = 0; i < inputCount; ++i)
+                inputs[static_cast<size_t>(i)]->Read(inputFrameSize);
+        } catch (...) {
+            // An input ends the run: the stream is complete only once the
+            // output is closed without a failure.
+            writer->CloseOutput();
+            throw;
+        }
         if (rearAttenuation == 1)
             AttenuateRear();
         for (int ch = 0; ch < primaryChannels; ++ch) {
@@ -43,9 +50,13 @@ void CEncoder::DTSEncoder()
             // A compact frame is cut to its own bytes. With 14-bit words every
             // 14 stream bits take a 16-bit word of the file, so the frame's
             // FSIZE + 1 bytes of stream take ceil(8 (FSIZE + 1) / 14) words.
+            // The band above 48 kHz follows the core's bytes: such a frame
+            // keeps all of its words, as in the other byte order.
             int bytes = frameBytes;
             if (wordSize != 16)
                 bytes = 2 * ((8 * frameBytes + wordSize - 1) / wordSize);
+            if (samplingFrequency > 48000)
+                bytes = 2 * words;
             writer->WriteMotorola(words, bytes, streamMode);
         }
     }

@@ -70,8 +70,10 @@ void CEncoder::WriteFrameHeader()
     out.PutBits(w.RATE, RATE);
     out.PutBits(w.MIX, MIX);
     out.PutBits(w.DYNF, DYNF);
-    out.PutBits(w.TIMEF, TIMEF);
-    out.PutBits(w.AUXF, AUXF);
+    // No time code and no auxiliary data follow the subframes, so both flags
+    // are 0 whatever -t and -x say: a set flag makes decoders look for them.
+    out.PutBits(w.TIMEF, 0);
+    out.PutBits(w.AUXF, 0);
     out.PutBits(w.HDCD, HDCD);
     out.PutBits(w.EXT_AUDIO_ID_FIRST, 0);
     out.PutBits(w.EXT_AUDIO_ID_REST, 0);

@@ -4,12 +4,62 @@
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr const char* kConfigFileName = "EncDTS.cfg";
+constexpr int kConfigEntryCount = 24;
+constexpr size_t kConfigLabelLength = 198;
+
+// Reads a decimal integer after white space (line ends included), as
+// "%d" would, but a number beyond the range of int reads as INT_MIN or
+// INT_MAX (which every check refuses) instead of being undefined. False
+// when no digit follows.
+bool ReadConfigNumber(FILE* f, int& value)
+{
+    int c;
+    do
+        c = std::fgetc(f);
+    while (c != EOF && std::isspace(c));
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = std::fgetc(f);
+    }
+    if (c == EOF || !std::isdigit(c)) {
+        if (c != EOF)
+            std::ungetc(c, f);
+        return false;
+    }
+    long long n = 0;
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(f))
+        n = std::min<long long>(n * 10 + (c - '0'), 1LL << 32);
+    if (c != EOF)
+        std::ungetc(c, f);
+    n = negative ? -n : n;
+    value = static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+    return true;
+}
+
+// A label as the message shows it: without the line ends and blanks around
+// it, other control characters shown as '?'.
+std::string TrimmedLabel(const std::string& label)
+{
+    const size_t first = label.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    std::string shown = label.substr(first, label.find_last_not_of(" \t\r\n") - first + 1);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
+}
 
 // The two channels of the front pair: the centre comes first in the centre
 // layouts.
@@ -50,44 +100,126 @@ void CEncoder::ReadConfigurationFile()
         }
         EngineBox();
     }
+    int* const values[kConfigEntryCount] = {&frameSize,
+                                            &wordSize,
+                                            &VQSB,
+                                            &activeSubbands,
+                                            &jointStart,
+                                            &SUMF,
+                                            &SUMS,
+                                            &ASPF,
+                                            &transientSubbands,
+                                            &predictionSubbands,
+                                            &abitsHuffmanSwitch,
+                                            &tmodeHuffmanSwitch,
+                                            &scaleHuffmanSwitch,
+                                            &huffmanAbitsLimit,
+                                            &psychoSwitch,
+                                            &FILTS,
+                                            &HFLAG,
+                                            &VERNUM,
+                                            &CHIST,
+                                            &totalBitRate,
+                                            &extensionAbitsHuffmanSwitch,
+                                            &extensionTmodeHuffmanSwitch,
+                                            &extensionScaleHuffmanSwitch,
+                                            &extensionHuffmanAbitsLimit};
     // Each entry is a label ended by '=' (only the order counts), then a
-    // decimal integer. Once the file ends the remaining entries keep their
-    // values.
-    int* const entries[24] = {&frameSize,
-                              &wordSize,
-                              &VQSB,
-                              &activeSubbands,
-                              &jointStart,
-                              &SUMF,
-                              &SUMS,
-                              &ASPF,
-                              &transientSubbands,
-                              &predictionSubbands,
-                              &abitsHuffmanSwitch,
-                              &tmodeHuffmanSwitch,
-                              &scaleHuffmanSwitch,
-                              &huffmanAbitsLimit,
-                              &psychoSwitch,
-                              &FILTS,
-                              &HFLAG,
-                              &VERNUM,
-                              &CHIST,
-                              &totalBitRate,
-                              &extensionAbitsHuffmanSwitch,
-                              &extensionTmodeHuffmanSwitch,
-                              &extensionScaleHuffmanSwitch,
-                              &extensionHuffmanAbitsLimit};
-    for (int* entry : entries) {
-        // The label: up to and including the next '=' (its text is not used).
+    // decimal integer. Once the file ends, or an entry has no number, the
+    // remaining entries keep their values.
+    ConfigFileEntries read;
+    for (int i = 0; i < kConfigEntryCount; ++i) {
+        std::string& label = read.labels[static_cast<size_t>(i)];
         int c;
         while ((c = std::fgetc(f)) != EOF && c != '=') {
+            if (label.size() < kConfigLabelLength)
+                label += static_cast<char>(c);
         }
         int value = 0;
-        if (c == EOF || std::fscanf(f, "%d", &value) != 1)
+        if (c == EOF || !ReadConfigNumber(f, value))
             break;
-        *entry = value;
+        *values[i] = value;
+        read.count = i + 1;
     }
     std::fclose(f);
+    CheckConfigurationFile(read);
+}
+
+void CEncoder::CheckConfigurationFile(const ConfigFileEntries& read) const
+{
+    // What each entry may hold: the values this engine codes and the
+    // standard's fields can carry. A value out of its range would divide by
+    // zero, index past the coders' tables or write fields that no decoder
+    // can read.
+    struct Rule {
+        const char* name;
+        int value;
+        int low, high;        // the allowed range
+        const char* allowed;  // the same in words
+        const int* only;      // or only these values (ending in 0)
+    };
+    static constexpr int kFrameSizes[] = {256, 512, 1024, 2048, 4096, 0};
+    static constexpr int kWordSizes[] = {14, 16, 0};
+    const char* const kFlag = "0 or 1";
+    const char* const kLimit = "0 (no Huffman-coded samples) or more";
+    const Rule rules[kConfigEntryCount] = {
+        {"frameSize", frameSize, 0, 0, "256, 512, 1024, 2048 or 4096", kFrameSizes},
+        {"wordSize", wordSize, 0, 0, "14 or 16", kWordSizes},
+        {"VQSB", VQSB, 1, 32, "from 1 to 32", nullptr},
+        {"activeSubbands", activeSubbands, 2, 32, "from 2 to 32", nullptr},
+        {"jointStart", jointStart, 2, 32, "from 2 to 32 (32: no joint intensity coding)", nullptr},
+        {"SUMF", SUMF, 0, 1, kFlag, nullptr},
+        {"SUMS", SUMS, 0, 1, kFlag, nullptr},
+        {"ASPF", ASPF, 0, 1, kFlag, nullptr},
+        {"transientSubbands", transientSubbands, 0, INT_MAX, "0 or more", nullptr},
+        {"predictionSubbands", predictionSubbands, 0, INT_MAX, "0 or more", nullptr},
+        {"abitsHuffmanSwitch", abitsHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"tmodeHuffmanSwitch", tmodeHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"scaleHuffmanSwitch", scaleHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"huffmanAbitsLimit", huffmanAbitsLimit, 0, INT_MAX, kLimit, nullptr},
+        {"psychoSwitch", psychoSwitch, 0, 1, kFlag, nullptr},
+        {"FILTS", FILTS, 0, 1, kFlag, nullptr},
+        {"HFLAG", HFLAG, 0, 1, kFlag, nullptr},
+        {"VERNUM", VERNUM, 0, 7, "from 0 to 7", nullptr},
+        {"CHIST", CHIST, 0, 3, "from 0 to 3", nullptr},
+        {"totalBitRate", totalBitRate, INT_MIN, INT_MAX, "", nullptr},
+        {"extensionAbitsHuffmanSwitch", extensionAbitsHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"extensionTmodeHuffmanSwitch", extensionTmodeHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"extensionScaleHuffmanSwitch", extensionScaleHuffmanSwitch, 0, 1, kFlag, nullptr},
+        {"extensionHuffmanAbitsLimit", extensionHuffmanAbitsLimit, 0, INT_MAX, kLimit, nullptr},
+    };
+    auto refuse = [&](int i, const std::string& why) {
+        EngineMessage << "CEncoder::CEncoder():\n\tEntry " << i + 1 << " of " << kConfigFileName << " ("
+                      << rules[i].name;
+        const std::string label = TrimmedLabel(read.labels[static_cast<size_t>(i)]);
+        if (!label.empty())
+            EngineMessage << ", label \"" << label << "\"";
+        EngineMessage << ") is " << rules[i].value;
+        if (i >= read.count)
+            EngineMessage << " (not in the file)";
+        EngineMessage << ".\n\t" << why << "\n" << "\n";
+        EngineBox();
+    };
+    for (int i = 0; i < kConfigEntryCount; ++i) {
+        const Rule& rule = rules[i];
+        bool ok = rule.value >= rule.low && rule.value <= rule.high;
+        if (rule.only) {
+            ok = false;
+            for (const int* v = rule.only; *v; ++v)
+                ok = ok || rule.value == *v;
+        }
+        if (!ok)
+            refuse(i, std::string("It must be ") + rule.allowed + ".");
+    }
+    // Entries that depend on one another. The subbands from VQSB up to the
+    // active subbands are vector quantised; the ones below VQSB are coded
+    // with their scale factors, which only active subbands have.
+    if (VQSB > activeSubbands)
+        refuse(2, "It must not exceed entry 4 (activeSubbands), " + std::to_string(activeSubbands) + ".");
+    // Above 48 kHz the total rate is the core's and the extension's: the
+    // band above the core takes what it gives beyond the core's.
+    if (samplingFrequency > 48000 && totalBitRate <= bitRate)
+        refuse(19, "Above 48 kHz it must exceed the core bit rate of " + std::to_string(bitRate) + " bps.");
 }
 
 void CEncoder::DispatchPreset()

@@ -1,9 +1,12 @@
 #include "engine/wave_files.h"
 
+#include "engine/channel_coder.h"
 #include "engine/engine_globals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -26,26 +29,42 @@ void PutLe32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Reads exactly n bytes; a short read means the header is truncated.
-bool ReadExact(FILE* f, void* dst, size_t n) { return std::fread(dst, 1, n, f) == n; }
+uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool ReadLe16(FILE* f, uint16_t& v)
+uint32_t LoadLe32(const uint8_t* p)
 {
-    uint8_t b[2];
-    if (!ReadExact(f, b, 2))
-        return false;
-    v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-    return true;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool ReadLe32(FILE* f, uint32_t& v)
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The sub-format of an extensible format: its first two bytes are a format
+// tag, the other fourteen always these.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Samples of silence a WAV input delivers after its data, so that its last
+// sample has passed the filter bank when the run ends: the analysis delays
+// its input by 480 samples at the core rate. Above 48 kHz the core runs at
+// half the input rate behind the band split's decimator (128 input samples),
+// and the band above the core passes the band split's input delay first.
+int FlushSamples(int rate)
 {
-    uint8_t b[4];
-    if (!ReadExact(f, b, 4))
-        return false;
-    v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-        (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    return true;
+    constexpr int kAnalysisDelay = 480;
+    if (rate <= 48000)
+        return kAnalysisDelay;
+    return std::max(2 * kAnalysisDelay + (kDecimatorHistory + 1) / 2, kInputDelay + kAnalysisDelay);
+}
+
+// The WAV inputs read in the current run; the run ends when all of them are
+// through. Inputs join at their first read, so an input that is never read
+// (a channel the layout leaves out) never holds the run open.
+std::vector<const CStereo*>& RunInputs()
+{
+    static std::vector<const CStereo*> inputs;
+    return inputs;
 }
 
 }  // namespace
@@ -61,6 +80,12 @@ std::unique_ptr<CStereo> MakeEngineInput()
 
 CStereo::~CStereo()
 {
+    if (registered_) {
+        auto& run = RunInputs();
+        run.erase(std::remove(run.begin(), run.end(), this), run.end());
+    }
+    // An output still open here belongs to a run that failed; the success
+    // path closes it with CloseOutput.
     if (file)
         std::fclose(file);
 }
@@ -96,11 +121,13 @@ void CStereo::Create(const char* path, int rate, int channelCount, int bits)
 void CStereo::CreateRaw(const char* path, int rate, int channelCount, int bits)
 {
     Create(path, rate, channelCount, bits);
+    waveHeader_ = false;
 }
 
 void CStereo::CreateWave(const char* path, int rate, int channelCount, int bits)
 {
     Create(path, rate, channelCount, bits);
+    waveHeader_ = true;
     dataSize = 0;
     formatTag = 1;
     fmtSize = 16;
@@ -123,14 +150,20 @@ void CStereo::CreateWave(const char* path, int rate, int channelCount, int bits)
     std::memcpy(h + 36, "data", 4);
     PutLe32(h + 40, dataSize);
     WriteBytes(h, sizeof h);
+    if (std::fflush(file) != 0)
+        WriteFailed();
+}
+
+void CStereo::WriteFailed()
+{
+    EngineMessage.Format("ERROR: write fail in CSTereo.");
+    EngineBox();
 }
 
 void CStereo::WriteBytes(const uint8_t* data, size_t bytes)
 {
-    if (std::fwrite(data, 1, bytes, file) != bytes) {
-        EngineMessage.Format("ERROR: write fail in CSTereo.");
-        EngineBox();
-    }
+    if (std::fwrite(data, 1, bytes, file) != bytes)
+        WriteFailed();
 }
 
 void CStereo::FormatFrames(int count, bool bigEndian)
@@ -151,24 +184,34 @@ void CStereo::FormatFrames(int count, bool bigEndian)
     }
 }
 
+void CStereo::PatchWaveHeader()
+{
+    // The frame is handed to the system first, so the header never claims
+    // data that did not reach the file.
+    if (std::fflush(file) != 0)
+        WriteFailed();
+    if (!waveHeader_)
+        return;
+    riffSize = dataSize + 36;
+    uint8_t le[4];
+    PutLe32(le, riffSize);
+    if (std::fseek(file, 4, SEEK_SET) != 0)
+        WriteFailed();
+    WriteBytes(le, 4);
+    PutLe32(le, dataSize);
+    if (std::fseek(file, 40, SEEK_SET) != 0)
+        WriteFailed();
+    WriteBytes(le, 4);
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::fflush(file) != 0)
+        WriteFailed();
+}
+
 void CStereo::WriteIntel(int count)
 {
     FormatFrames(count, false);
     WriteBytes(byteBuffer_.data(), byteBuffer_.size());
     dataSize += static_cast<uint32_t>(byteBuffer_.size());
-    riffSize = dataSize + 36;
-    // Patch the sizes so that the file is a complete WAV file after every
-    // frame; a failed patch goes unreported, the next frame patches again.
-    uint8_t le[4];
-    if (std::fseek(file, 4, SEEK_SET) == 0) {
-        PutLe32(le, riffSize);
-        std::fwrite(le, 1, 4, file);
-    }
-    if (std::fseek(file, 40, SEEK_SET) == 0) {
-        PutLe32(le, dataSize);
-        std::fwrite(le, 1, 4, file);
-    }
-    std::fseek(file, 0, SEEK_END);
+    PatchWaveHeader();
 }
 
 void CStereo::WriteMotorola(int count, int byteCount, int compact)
@@ -178,72 +221,165 @@ void CStereo::WriteMotorola(int count, int byteCount, int compact)
     if (compact && byteCount >= 0 && static_cast<size_t>(byteCount) < bytes)
         bytes = static_cast<size_t>(byteCount);
     WriteBytes(byteBuffer_.data(), bytes);
+    dataSize += static_cast<uint32_t>(bytes);
+    PatchWaveHeader();
+}
+
+void CStereo::CloseOutput()
+{
+    if (!file)
+        return;
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!flushed || !closed)
+        WriteFailed();
 }
 
 int CStereo::Open(const char* name)
 {
-    // Sources are only ever read: open read-only so that read-only files
-    // work and no source can be changed.
-    file = std::fopen(name, "rb");
-    if (!file) {
+    // Sources are only ever read: the chunk reader opens them read-only, so
+    // that read-only files work and no source can be changed.
+    if (!source_.Open(name)) {
         EngineMessage.Format("Can not open file: %s in CStereo.\n", name);
         EngineBox();
     }
-    auto truncated = [&]() {
-        EngineMessage.Format("Truncated WAV header in file: %s in CStereo.\n", name);
-        EngineBox();
-    };
-    uint8_t tag[4];
-    uint32_t formSize = 0;
-    if (!ReadExact(file, tag, 4) || !ReadLe32(file, formSize) || !ReadExact(file, tag, 4) ||
-        !ReadExact(file, tag, 4))
-        truncated();
-    if (!ReadLe32(file, fmtSize) || !ReadLe16(file, formatTag) || !ReadLe16(file, channels))
-        truncated();
-    uint32_t rate = 0;
-    if (!ReadLe32(file, rate) || !ReadLe32(file, bytesPerSecond) || !ReadLe16(file, blockAlign) ||
-        !ReadLe16(file, bitsPerSample))
-        truncated();
-    sampleRate = static_cast<int32_t>(rate);
-    if (channels == 0 || bitsPerSample == 0 || bitsPerSample > 32) {
-        EngineMessage.Format("Unsupported sample format in file: %s in CStereo.\n", name);
+    struct stat st {};
+    if (::stat(name, &st) == 0) {
+        sourceDevice_ = static_cast<uint64_t>(st.st_dev);
+        sourceInode_ = static_cast<uint64_t>(st.st_ino);
+        sourceKnown_ = true;
+    }
+    uint8_t riff[12];
+    if (source_.Read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        EngineMessage.Format("Not a WAV file: %s in CStereo.\n", name);
         EngineBox();
     }
-
-    // Look for the four bytes "data"; a byte that breaks a partial match
-    // restarts the match at the next byte.
-    static const char kData[4] = {'d', 'a', 't', 'a'};
-    int matched = 0;
-    for (;;) {
-        const int c = std::fgetc(file);
-        if (c == EOF) {
-            EngineMessage.Format("No audio data found in file: %s in CStereo.\n", name);
-            EngineBox();
-        }
-        matched = (c == kData[matched]) ? matched + 1 : 0;
-        if (matched == 4)
-            break;
+    // The chunks come in any order, with any others (LIST, bext, JUNK, id3)
+    // before, between and after them; only "fmt " and "data" are read.
+    ChunkInfo fmt, data;
+    if (source_.Seek(12, SeekOrigin::Begin) != 12 || !source_.Descend(fmt, FourCC("fmt "))) {
+        EngineMessage.Format("No format chunk found in file: %s in CStereo.\n", name);
+        EngineBox();
     }
-    if (!ReadLe32(file, dataSize))
-        truncated();
+    ReadFormat(name, fmt);
+    if (source_.Seek(12, SeekOrigin::Begin) != 12 || !source_.Descend(data, FourCC("data"))) {
+        EngineMessage.Format("No audio data found in file: %s in CStereo.\n", name);
+        EngineBox();
+    }
+    // Only the data chunk is audio, as far as the file holds it; a partial
+    // sample frame at its end is not.
+    dataSize = data.size;
+    framesLeft_ = static_cast<int64_t>(data.bytesInFile) / (static_cast<int64_t>(channels) * sampleBytes_);
+    silenceLeft_ = FlushSamples(sampleRate);
     MakeBufferList(channels);
     return sampleRate;
 }
 
+void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
+{
+    uint8_t f[40] = {};
+    const int64_t want = std::min<int64_t>(fmt.bytesInFile, 40);
+    if (fmt.size < 16 || source_.Read(f, want) != want || want < 16) {
+        EngineMessage.Format("Truncated WAV header in file: %s in CStereo.\n", name);
+        EngineBox();
+    }
+    fmtSize = fmt.size;
+    formatTag = LoadLe16(f);
+    channels = LoadLe16(f + 2);
+    sampleRate = static_cast<int32_t>(std::min<uint32_t>(LoadLe32(f + 4), INT32_MAX));
+    bytesPerSecond = LoadLe32(f + 8);
+    blockAlign = LoadLe16(f + 12);
+    bitsPerSample = LoadLe16(f + 14);
+    uint16_t tag = formatTag;
+    // An extensible format names its coding in the sub-format.
+    if (tag == kFormatExtensible && want >= 40 && std::memcmp(f + 26, kSubFormatTail, sizeof kSubFormatTail) == 0)
+        tag = LoadLe16(f + 24);
+    sampleBytes_ = (bitsPerSample + 7) / 8;
+    if (tag == kFormatPcm && channels > 0 && bitsPerSample > 0 && bitsPerSample <= 32) {
+        coding_ = SampleCoding::Integer;
+    } else if (tag == kFormatFloat && channels > 0 && (bitsPerSample == 32 || bitsPerSample == 64)) {
+        coding_ = SampleCoding::Float;
+    } else {
+        EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
+                             "in CStereo.\nThe engine reads integer PCM of up to 32 bits and 32- or 64-bit IEEE "
+                             "float.\n",
+                             static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
+                             static_cast<unsigned>(channels), name);
+        EngineBox();
+    }
+}
+
+bool CStereo::IsSameFile(const char* path) const
+{
+    struct stat st {};
+    return sourceKnown_ && path && ::stat(path, &st) == 0 && static_cast<uint64_t>(st.st_dev) == sourceDevice_ &&
+           static_cast<uint64_t>(st.st_ino) == sourceInode_;
+}
+
+bool CStereo::Finished() const { return framesLeft_ == 0 && silenceLeft_ <= 0; }
+
 void CStereo::Read(int count)
 {
-    // A sample takes whole bytes; its container's value is brought to
-    // 24-bit scale (a 20-bit sample left-justified in three bytes is
-    // already at that scale).
-    const int sampleBytes = (bitsPerSample + 7) / 8;
-    const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(sampleBytes);
-    const size_t want = frameBytes * static_cast<size_t>(count);
-    byteBuffer_.resize(want);
-    if (std::fread(byteBuffer_.data(), 1, want, file) < want)
+    auto& run = RunInputs();
+    if (!registered_) {
+        run.push_back(this);
+        registered_ = true;
+    }
+    if (std::all_of(run.begin(), run.end(), [](const CStereo* input) { return input->Finished(); }))
         throw kEndOfInputText;
+
+    const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(sampleBytes_);
+    int frames = static_cast<int>(std::min<int64_t>(std::max(count, 0), framesLeft_));
+    byteBuffer_.resize(frameBytes * static_cast<size_t>(frames));
+    const int64_t got = frames > 0 ? source_.Read(byteBuffer_.data(), static_cast<int64_t>(byteBuffer_.size())) : 0;
+    if (got < static_cast<int64_t>(byteBuffer_.size())) {
+        // The file ended early (it was cut while being read): what it held
+        // is the whole of the data.
+        frames = got > 0 ? static_cast<int>(got / static_cast<int64_t>(frameBytes)) : 0;
+        framesLeft_ = frames;
+    }
+    framesLeft_ -= frames;
+    DecodeFrames(byteBuffer_.data(), frames);
+    // After the data: silence.
+    for (int c = 0; c < buffersAdded; ++c)
+        std::fill(buffers[static_cast<size_t>(c)] + frames, buffers[static_cast<size_t>(c)] + std::max(count, 0), 0);
+    if (framesLeft_ == 0)
+        silenceLeft_ -= std::max(count, 0) - frames;
+}
+
+void CStereo::DecodeFrames(const uint8_t* bytes, int frames)
+{
+    const int sampleBytes = sampleBytes_;
+    const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(sampleBytes);
+    const uint8_t* frame = bytes;
+    if (coding_ == SampleCoding::Float) {
+        // Full scale 1.0 is 2^23; louder samples are clipped and a NaN is
+        // silence.
+        constexpr double kScale = 8388608.0;
+        for (int i = 0; i < frames; ++i, frame += frameBytes) {
+            for (int c = 0; c < buffersAdded; ++c) {
+                const uint8_t* s = frame + static_cast<size_t>(c) * static_cast<size_t>(sampleBytes);
+                double x;
+                if (sampleBytes == 4) {
+                    float v;
+                    std::memcpy(&v, s, 4);
+                    x = v;
+                } else {
+                    std::memcpy(&x, s, 8);
+                }
+                double scaled = std::isnan(x) ? 0.0 : std::floor(x * kScale + 0.5);
+                scaled = std::clamp(scaled, -8388608.0, 8388607.0);
+                buffers[static_cast<size_t>(c)][i] = static_cast<int32_t>(scaled);
+            }
+        }
+        return;
+    }
+    // An integer sample takes whole bytes; its container's value is brought
+    // to 24-bit scale (a 20-bit sample left-justified in three bytes is
+    // already at that scale).
     const double scale = std::ldexp(1.0, 24 - 8 * sampleBytes);
-    const uint8_t* frame = byteBuffer_.data();
-    for (int i = 0; i < count; ++i, frame += frameBytes) {
+    for (int i = 0; i < frames; ++i, frame += frameBytes) {
         for (int c = 0; c < buffersAdded; ++c) {
             const uint8_t* s = frame + static_cast<size_t>(c) * static_cast<size_t>(sampleBytes);
             uint32_t u = 0;

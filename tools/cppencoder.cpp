@@ -4,11 +4,15 @@
 #include "engine/encoder.h"
 #include "engine/engine_message.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit then fails with an error that the
+    // engine reports, instead of ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     LoadStartupTables();
     try {
         CEncoder encoder(argc, argv);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ int main(int argc, char** argv)
     if (seconds <= 0 || rate < 8000 || (bits != 16 && bits != 24)) {
         std::fprintf(stderr, "%s: invalid arguments\n", argv[0]);
         return 2;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot create folder %s: %s\n", argv[0], folder.c_str(), error.message().c_str());
+        return 1;
     }
     static const char* const kSuffixes[6] = {" L", " R", " Ls", " Rs", " C", " LFE"};
     // Two tones per channel at distinct frequencies; the LFE gets a low tone.

@@ -9,19 +9,43 @@ jobs=$(nproc 2>/dev/null || echo 4)
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The file parsers also run under libFuzzer for a bounded time. The fuzzer
-# needs clang, so it has a build folder of its own; only the fuzz targets
-# are built there (no engine, no Qt). A crash fails the run.
+# The file parsers also run under libFuzzer for a bounded time each: the
+# WAV/AIFF reader, the engine's configuration file with the construction
+# and encode that follow it, and the settings-file reader. The fuzzer needs
+# clang, so it has a build folder of its own; only the fuzz targets are
+# built there (no Qt). The three run side by side; a crash or a sanitizer
+# report fails the run and leaves its input in build-fuzz/.
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORMALIN_BUILD_FUZZ=ON -DORMALIN_BUILD_APP=OFF -DORMALIN_BUILD_TESTS=ON \
     -DORMALIN_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target wave_file_fuzz wave_file_seeds
-  corpus=build-fuzz/corpus/wave_file
-  rm -rf "$corpus" && mkdir -p "$corpus"
-  build-fuzz/tests/fuzz/wave_file_seeds "$corpus"
-  build-fuzz/tests/fuzz/wave_file_fuzz -max_total_time=45 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix=build-fuzz/ "$corpus"
+  fuzzers=(wave_file configuration settings_file)
+  targets=()
+  for f in "${fuzzers[@]}"; do targets+=("${f}_fuzz" "${f}_seeds"); done
+  cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+  # Absolute paths: the configuration fuzzer works in a folder of its own.
+  here=$(pwd)
+  pids=()
+  for f in "${fuzzers[@]}"; do
+    corpus="$here/build-fuzz/corpus/$f"
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    "build-fuzz/tests/fuzz/${f}_seeds" "$corpus"
+    "build-fuzz/tests/fuzz/${f}_fuzz" -max_total_time=45 -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$here/build-fuzz/$f-" "$corpus" \
+      >"build-fuzz/$f.log" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for i in "${!fuzzers[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      failed=1
+      echo "=== ${fuzzers[$i]}_fuzz FAILED (log: build-fuzz/${fuzzers[$i]}.log)"
+      tail -n 60 "build-fuzz/${fuzzers[$i]}.log"
+    else
+      echo "=== ${fuzzers[$i]}_fuzz: $(grep -E '^Done [0-9]+ runs' "build-fuzz/${fuzzers[$i]}.log" || echo done)"
+    fi
+  done
+  [ "$failed" -eq 0 ]
 else
   echo "clang++ not found: fuzz targets skipped"
 fi

@@ -9,7 +9,9 @@ packages=(
   qt6-base-dev libasound2-dev zlib1g-dev
   fonts-liberation
   ffmpeg
-  clang
+  # The fuzz build: clang does not bring its sanitizer and libFuzzer
+  # runtimes; libclang-rt-dev is those of the default clang (14 on Debian 12).
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -108,10 +108,17 @@ TEST_P(EncodeDecodeTest, DecodesEveryChannel)
     ASSERT_TRUE(kLayoutOrder.count(d.layout)) << d.layout;
     const auto& order = kLayoutOrder.at(d.layout);
 
-    // Length: within one frame plus the filter delay (480 samples) of the
-    // input's.
-    const double inputSamples = kSeconds * coreRate;
-    EXPECT_NEAR(static_cast<double>(d.samples[0].size()), inputSamples, c.frameSize + 480.0);
+    // Length: every input sample is in the stream. The last frame is
+    // completed with silence, and silence follows until the filter bank's
+    // delay has passed (480 samples; above 48 kHz 1152 input samples, for
+    // the band split as well); the decoded length less the decoder's delay
+    // of 480 samples covers the input.
+    const size_t inputSamples = static_cast<size_t>(kSeconds * c.rate);
+    const size_t inputFrame = static_cast<size_t>(c.rate > 48000 ? 2 * c.frameSize : c.frameSize);
+    const size_t flush = c.rate > 48000 ? 1152 : 480;
+    const size_t frames = (inputSamples + flush + inputFrame - 1) / inputFrame;
+    EXPECT_EQ(d.samples[0].size(), frames * static_cast<size_t>(c.frameSize));
+    EXPECT_GE(d.samples[0].size(), static_cast<size_t>(kSeconds * coreRate) + 480);
 
     std::printf("[ SNR      ] %-28s", c.name.c_str());
     for (size_t k = 0; k < order.size(); ++k) {

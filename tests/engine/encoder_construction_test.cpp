@@ -249,6 +249,8 @@ TEST_F(EncoderConstructionTest, ReportNames)
     const std::pair<std::string, std::string> cases[] = {
         {"/out/movie.dts", "/out/movie.txt"}, {"DTS.raw", "DTS.txt"},          {"out", "out.txt"},
         {"/my.dir/a.dts", "/my.dir/a.txt"},   {"/my.dir/out", "/my.dir/out.txt"}, {"a.b.wav", "a.b.txt"},
+        // The report never replaces the stream.
+        {"x.txt", "x.txt.txt"},               {"/d/x.TXT", "/d/x.txt"},
     };
     for (const auto& [output, report] : cases)
         EXPECT_EQ(ReportPathFor(output), report) << output;

@@ -118,6 +118,14 @@ private:
     Arguments args_;
 };
 
+// Frames of a stream made from `samples` samples per input (up to 48 kHz):
+// the WAV input completes the last frame and flushes the filter bank's
+// 480-sample delay with silence.
+inline size_t StreamFrames(long samples, int frameSamples)
+{
+    return static_cast<size_t>((samples + 480 + frameSamples - 1) / frameSamples);
+}
+
 // A deterministic test signal: every 4096 input samples the character
 // changes (silence, tone, noise burst, clicks, clipped full-scale sine, a
 // quiet passage, a sweep, a mixture, a full-scale square, LSB noise); every

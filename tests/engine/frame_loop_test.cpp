@@ -70,8 +70,44 @@ TEST(FrameLoopTest, OutputLengthsOfPaddedAndCompactFrames)
         }
         const std::string out = e.dir.file("out.dts");
         e.encoder.reset();
-        const size_t frames = static_cast<size_t>(c.rate / 20) / static_cast<size_t>(frameSize);
+        const size_t frames = harness::StreamFrames(c.rate / 20, frameSize);
         EXPECT_EQ(ReadFileBytes(out).size(), c.header + frames * c.frameBytes) << c.options[0];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Above 48 kHz a compact big-endian frame keeps the band above the core that
+// follows the core's bytes, and the WAV container's sizes stay right.
+TEST(FrameLoopTest, CompactBigEndianFramesAbove48kHzKeepTheExtension)
+{
+    const std::string cfg = "f=1024\nw=16\nv=32\na=32\nj=32\nsf=0\nss=0\nas=1\nt=32\np=15\nah=0\nth=0\nsh=0\nhl=0\nps=0\n"
+                            "fi=0\nhf=1\nvn=7\nch=1\ntot=3072000\nea=1\net=1\nes=1\nel=10\n";
+    harness::Engine e;
+    ASSERT_TRUE(e.Build({"-b1536000", "-l3/2/.1", "-fm", "-p0", "-y0"}, 96000, 6, cfg)) << e.failure;
+    const size_t frameBytes = 4 * static_cast<size_t>(e->compactFrameUnits);
+    ASSERT_GT(frameBytes, static_cast<size_t>((e->coreFrameBits + 7) / 8)) << "the frame is longer than its core";
+    try {
+        e->DTSEncoder();
+    } catch (const char*) {
+    }
+    e.encoder.reset();
+    const std::vector<uint8_t> bytes = ReadFileBytes(e.dir.file("out.dts"));
+    // 4800 samples and the 1152 samples of silence that flush the band
+    // split and the filter bank take three frames of 2048.
+    const size_t frames = 3;
+    ASSERT_EQ(bytes.size(), 44 + frames * frameBytes);
+    const uint32_t dataSize = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+    EXPECT_EQ(dataSize, frames * frameBytes);
+    const uint8_t coreSync[4] = {0x7F, 0xFE, 0x80, 0x01}, extensionSync[4] = {0x1D, 0x95, 0xF2, 0x62};
+    for (size_t f = 0; f < frames; ++f) {
+        const auto frame = bytes.begin() + static_cast<long>(44 + f * frameBytes);
+        EXPECT_TRUE(std::equal(coreSync, coreSync + 4, frame)) << f;
+        EXPECT_NE(std::search(frame, frame + static_cast<long>(frameBytes), extensionSync, extensionSync + 4),
+                  frame + static_cast<long>(frameBytes))
+            << "frame " << f << " lost its extension";
     }
 }
 

@@ -865,7 +865,7 @@ TEST_F(FrameWriterTest, StreamFilesHoldFrameAfterFrame)
         int expectedFrames = 0;
         {
             CEncoder e(static_cast<int>(argv.size()), argv.data());
-            expectedFrames = samples / frameSize;
+            expectedFrames = static_cast<int>(harness::StreamFrames(samples, frameSize));
             try {
                 e.DTSEncoder();
             } catch (const char* end) {

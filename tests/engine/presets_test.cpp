@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -251,10 +252,11 @@ protected:
     }
 
     // Frame size, word size, VQSB, active subbands, joint start, SUMF, SUMS,
-    // then the rest of the 24 entries.
+    // then the rest of the 24 entries. VQ starts at the highest active
+    // subband.
     static std::string Config(int active, int joint, int sumf, int sums)
     {
-        return "f=1024 w=16 v=32 a=" + std::to_string(active) + " j=" + std::to_string(joint) + " s=" + std::to_string(sumf) +
+        return "f=1024 w=16 v=" + std::to_string(active) + " a=" + std::to_string(active) + " j=" + std::to_string(joint) + " s=" + std::to_string(sumf) +
                " t=" + std::to_string(sums) +
                " aspf=1 tr=32 pr=8 ah=0 th=0 sh=0 hl=0 ps=0 fi=0 hf=1 vn=7 ch=1 tb=1536000 x=1 y=1 z=1 q=10";
     }
@@ -304,6 +306,125 @@ TEST_F(PresetsTest, AutopilotAndMinimumBudget)
     EXPECT_FALSE(Build({"-b384000", "-l3/2/.1", "-y3"}, 48000, 6, &failure));
     EXPECT_EQ(failure, "box:\nCEncoder::CEncoder():\n\tBit rate too low to satisfy minimum bit allocation.\n"
                        "\tConsider turn on joint intensity coding\n\t\t and/or \n\tReduce the number of active subbands.\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The first `entries` of the 24 entries of a configuration file that encodes
+// 48 and 96 kHz 5.1 at 1536000 bit/s in the core, with the changes by entry
+// number (1 to 24).
+std::string ConfigurationFile(const std::map<int, std::string>& changes, int entries = 24)
+{
+    static const char* const kLabels[24] = {
+        "Frame size", "Word size", "VQSB", "Active subbands", "Joint start", "SUMF", "SUMS", "ASPF",
+        "Transient subbands", "Prediction subbands", "ABITS Huffman", "TMODE Huffman", "Scale Huffman",
+        "Huffman ABITS limit", "Psycho", "FILTS", "HFLAG", "VERNUM", "CHIST", "Total bit rate",
+        "Extension ABITS Huffman", "Extension TMODE Huffman", "Extension scale Huffman", "Extension Huffman limit"};
+    static const char* const kValues[24] = {"1024", "16", "32", "32", "32", "0", "0", "1", "32", "15", "0", "0",
+                                            "0",    "0",  "0",  "0",  "1",  "7", "1", "3072000", "1", "1", "1", "10"};
+    std::string text;
+    for (int i = 0; i < entries; ++i)
+        text += std::string(kLabels[i]) + "=" + (changes.count(i + 1) ? changes.at(i + 1) : kValues[i]) + "\n";
+    return text;
+}
+
+// Every entry of the configuration file is checked before anything is
+// written: an existing output keeps its contents and no report appears.
+TEST(ConfigurationFileTest, OutOfRangeEntriesAreRefusedByName)
+{
+    struct Case {
+        int entry;  // 1 to 24
+        std::string value;
+        std::string message;
+        int rate = 48000;
+        int refused = 0;  // the entry named in the message, when another
+    };
+    const Case cases[] = {
+        {1, "0", "Entry 1 of EncDTS.cfg (frameSize, label \"Frame size\") is 0.\n\tIt must be 256, 512, 1024, 2048 or 4096."},
+        {2, "0", "Entry 2 of EncDTS.cfg (wordSize, label \"Word size\") is 0.\n\tIt must be 14 or 16."},
+        {2, "15", "(wordSize, label \"Word size\") is 15."},
+        {3, "0", "(VQSB, label \"VQSB\") is 0.\n\tIt must be from 1 to 32."},
+        {3, "33", "(VQSB, label \"VQSB\") is 33."},
+        {4, "1", "(activeSubbands, label \"Active subbands\") is 1.\n\tIt must be from 2 to 32."},
+        {4, "33", "(activeSubbands, label \"Active subbands\") is 33."},
+        {4, "20", "Entry 3 of EncDTS.cfg (VQSB, label \"VQSB\") is 32.\n\tIt must not exceed entry 4 (activeSubbands), 20.", 48000, 3},
+        {5, "-1", "(jointStart, label \"Joint start\") is -1.\n\tIt must be from 2 to 32 (32: no joint intensity coding)."},
+        {5, "1", "(jointStart, label \"Joint start\") is 1."},
+        {6, "2", "Entry 6 of EncDTS.cfg (SUMF, label \"SUMF\") is 2.\n\tIt must be 0 or 1."},
+        {7, "-1", "(SUMS, label \"SUMS\") is -1."},
+        {8, "3", "(ASPF, label \"ASPF\") is 3."},
+        {9, "-1", "(transientSubbands, label \"Transient subbands\") is -1.\n\tIt must be 0 or more."},
+        {10, "-2", "(predictionSubbands, label \"Prediction subbands\") is -2."},
+        {11, "2", "(abitsHuffmanSwitch, label \"ABITS Huffman\") is 2."},
+        {12, "-1", "(tmodeHuffmanSwitch, label \"TMODE Huffman\") is -1."},
+        {13, "5", "(scaleHuffmanSwitch, label \"Scale Huffman\") is 5."},
+        {14, "-1", "(huffmanAbitsLimit, label \"Huffman ABITS limit\") is -1.\n\tIt must be 0 (no Huffman-coded samples) or more."},
+        {15, "2", "(psychoSwitch, label \"Psycho\") is 2."},
+        {16, "2", "(FILTS, label \"FILTS\") is 2."},
+        {17, "2", "(HFLAG, label \"HFLAG\") is 2."},
+        {18, "8", "(VERNUM, label \"VERNUM\") is 8.\n\tIt must be from 0 to 7."},
+        {19, "4", "(CHIST, label \"CHIST\") is 4.\n\tIt must be from 0 to 3."},
+        {20, "1536000", "(totalBitRate, label \"Total bit rate\") is 1536000.\n\tAbove 48 kHz it must exceed the core bit rate of "
+                        "1536000 bps.", 96000},
+        {21, "2", "(extensionAbitsHuffmanSwitch, label \"Extension ABITS Huffman\") is 2."},
+        {22, "-1", "(extensionTmodeHuffmanSwitch, label \"Extension TMODE Huffman\") is -1."},
+        {23, "7", "(extensionScaleHuffmanSwitch, label \"Extension scale Huffman\") is 7."},
+        {24, "-3", "(extensionHuffmanAbitsLimit, label \"Extension Huffman limit\") is -3."},
+        // A number beyond the range of int is refused as well.
+        {2, "99999999999", "(wordSize, label \"Word size\") is 2147483647."},
+        {3, "-99999999999", "(VQSB, label \"VQSB\") is -2147483648."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry) + " = " + c.value);
+        harness::Engine e;
+        const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+        WriteFileBytes(e.dir.file("out.dts"), precious);
+        EXPECT_FALSE(e.Build({"-b1536000", "-l3/2/.1", "-y0"}, c.rate, 6, ConfigurationFile({{c.entry, c.value}})));
+        const int named = c.refused ? c.refused : c.entry;
+        EXPECT_EQ(e.failure.rfind("box:CEncoder::CEncoder():\n\tEntry " + std::to_string(named) + " of EncDTS.cfg (", 0), 0u)
+            << "checked as soon as the file is read: " << e.failure;
+        EXPECT_NE(e.failure.find(c.message), std::string::npos) << e.failure;
+        EXPECT_EQ(ReadFileBytes(e.dir.file("out.dts")), precious);
+        EXPECT_FALSE(FileExists(e.dir.file("out.txt")));
+    }
+}
+
+TEST(ConfigurationFileTest, BoundaryValuesAndShortFiles)
+{
+    struct Case {
+        std::map<int, std::string> changes;
+        int entries;
+        std::string failure;  // empty: the construction succeeds
+    };
+    const Case cases[] = {
+        {{{3, "1"}}, 24, ""},               // VQ from subband 1 up
+        {{{3, "2"}, {4, "2"}}, 24, ""},     // two active subbands
+        {{{5, "2"}}, 24, ""},               // joint intensity from subband 2
+        {{{2, "14"}}, 24, ""},
+        {{{18, "0"}, {19, "3"}}, 24, ""},
+        {{{14, "1"}}, 24, ""},              // any positive limit codes classes up to 10
+        {{{9, "999"}, {10, "999"}}, 24, ""},  // transient and prediction subbands are limited to VQSB
+        {{}, 20, ""},                       // the extension's entries keep their values (0)
+        // Entries that the file does not hold keep values that may be out of
+        // range; the message says so.
+        {{}, 2, "Entry 3 of EncDTS.cfg (VQSB) is 0 (not in the file).\n\tIt must be from 1 to 32."},
+        // An entry without a number ends the reading there.
+        {{{4, "many"}}, 24, "Entry 4 of EncDTS.cfg (activeSubbands, label \"Active subbands\") is 0 (not in the file)."},
+    };
+    for (const Case& c : cases) {
+        const std::string file = ConfigurationFile(c.changes, c.entries);
+        SCOPED_TRACE(file);
+        harness::Engine e;
+        const bool built = e.Build({"-b1536000", "-l3/2/.1", "-y0"}, 48000, 6, file);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(built) << e.failure;
+        } else {
+            EXPECT_FALSE(built);
+            EXPECT_NE(e.failure.find(c.failure), std::string::npos) << e.failure;
+        }
+    }
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // a destination, then reads of every channel from the first, middle, last
 // and past-the-end frames, at every width, audible and muted.
 #include "audio/wave_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,39 +15,12 @@ namespace {
 // Large enough that a read crosses a refill of the conversion buffers.
 constexpr uint32_t kCount = 40000;
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz::Check;
 
-// The reader opens files by path; an in-memory file keeps the fuzzer off
-// the disk.
-struct MemoryFile {
-    int fd;
-    std::string path;
-};
-
-const MemoryFile& Input()
+const fuzz::MemoryFile& Input()
 {
-    static const MemoryFile file = [] {
-        int fd = memfd_create("wave-fuzz", 0);
-        Check(fd >= 0);
-        return MemoryFile{fd, "/proc/self/fd/" + std::to_string(fd)};
-    }();
+    static const fuzz::MemoryFile file("wave-fuzz");
     return file;
-}
-
-void StoreInput(const uint8_t* data, size_t size)
-{
-    const int fd = Input().fd;
-    Check(ftruncate(fd, 0) == 0);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        Check(n > 0);
-        done += static_cast<size_t>(n);
-    }
 }
 
 // A read delivers at most what is asked and what is left of the data.
@@ -86,10 +58,10 @@ void ReadEverything(CWaveFile& wave)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StoreInput(data, size);
+    Input().Store(data, size);
     for (bool bOutput : {false, true}) {
         CWaveFile wave;
-        if (wave.Open(Input().path, bOutput, true) != WaveOpenResult::Opened) {
+        if (wave.Open(Input().path(), bOutput, true) != WaveOpenResult::Opened) {
             // A refused file leaves nothing to read.
             Check(wave.loaded == 0 && wave.Frames() == 0);
             int16_t sample;

@@ -1,9 +1,8 @@
 // Writes the seed corpus of wave_file_fuzz: one small file of each kind the
 // reader accepts, plus a few that it refuses.
 #include "tests/audio/wave_images.h"
+#include "tests/fuzz/fuzz_support.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,10 +23,6 @@ Bytes Ramp(size_t bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-        return 2;
-    }
     const Bytes comm = Chunk("COMM", CommBody(1, 6, 16, Extended80(44100)), true);
     const Bytes ssnd = Chunk("SSND", SsndBody(Ramp(12)), true);
     const std::vector<std::pair<const char*, Bytes>> seeds = {
@@ -43,13 +38,5 @@ int main(int argc, char** argv)
         {"ssnd-first.aiff", Form({ssnd, Chunk("NAME", Ramp(5), true), comm})},
         {"aifc.aiff", Form({comm, ssnd}, "AIFC")},
     };
-    for (const auto& [name, image] : seeds) {
-        std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", name);
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::WriteSeeds(argc, argv, seeds);
 }
