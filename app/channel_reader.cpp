@@ -70,7 +70,11 @@ void ChannelReader::Read(int count)
     if (channelIndex < 0 || buffers.empty() || buffersAdded == 0 || !buffers[0])
         return;
     COrmalinEncoder* settings = job_.settings;
-    if (settings && settings->stopRequested.load() != 0)
+    // A stop is honoured only where a frame begins: the engine reads the Left
+    // Front input first in every frame and codes a frame once all its inputs
+    // were read, so a frame that any input has begun is always written (it
+    // may hold the end of the material).
+    if (channelIndex == 0 && settings && settings->stopRequested.load() != 0)
         throw kEndOfEncode;
     if (position >= endSample)
         throw kEndOfEncode;

@@ -3,8 +3,8 @@
 // order. Each read delivers the source's samples between the job's start
 // and end times at 24-bit scale, zeros where the source has no data (no
 // file, past its end, muted or silenced by another channel's Solo), and
-// ends the encode by throwing the integer 999 at the end time or on a stop
-// request.
+// ends the encode by throwing the integer 999 at the end time or, at the
+// Left Front input's read that begins a frame, on a stop request.
 #pragma once
 
 #include "engine/wave_files.h"

@@ -2,15 +2,16 @@
 
 #include "app/channel_reader.h"
 #include "app/encode_job.h"
+#include "app/file_picks.h"
 #include "app/name_tables.h"
 #include "app/ormalin_encoder.h"
 #include "app/profile_keys.h"
+#include "app/text_case.h"
 #include "audio/wave_file.h"
 #include "engine/encoder.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
-#include <cctype>
 #include <exception>
 #include <memory>
 
@@ -21,17 +22,7 @@ namespace {
 constexpr int kEndOfEncode = 999;
 
 // True when the path's last four characters are ".wav" in any case.
-bool EndsInWav(const std::string& path)
-{
-    static const char kWav[] = ".wav";
-    if (path.size() < 4)
-        return false;
-    const std::string tail = path.substr(path.size() - 4);
-    for (size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != kWav[i])
-            return false;
-    return true;
-}
+bool EndsInWav(const std::string& path) { return EndsWithIgnoringCase(path, ".wav"); }
 
 // The engine's inputs are this job's channel readers while the engine lives.
 class ScopedChannelInputs {
@@ -67,7 +58,10 @@ std::vector<std::string> BuildEncoderArguments(const Profile& profile, int32_t r
     args.emplace_back(lfeLoaded ? "-l3/2/.1" : "-l3/2/.0");
     if (!EndsInWav(destination))
         args.emplace_back("-fm");
-    if (ReadOption(profile, Option::PadZeros) == 0)
+    // The padding follows the destination itself, not "PAD ZEROS": that key
+    // is written only when a destination is picked, so a destination read
+    // from a settings file would keep the padding of an earlier pick.
+    if (IsCompactDestination(destination))
         args.emplace_back("-p0");
     if (ReadOption(profile, Option::SurroundDownmix) != 0)
         args.emplace_back("-a1");

@@ -19,7 +19,8 @@ extern std::string startupDirectory;
 // The engine's argument vector: "cppencoder", "-b" with the bit rate (DTS CD
 // at 44100 Hz, else "DTS BITRATE INDEX" 1 or 2, any other value counting as
 // 1), "-l3/2/.1" or "-l3/2/.0", "-fm" unless the destination ends in ".wav"
-// (any case), "-p0" when "PAD ZEROS" is 0, "-a1" when "SURROUND DOWNMIX" is
+// (any case), "-p0" for a compact destination (ending in "cpt" in any
+// case), "-a1" when "SURROUND DOWNMIX" is
 // not 0, "-o" joined to the whole destination path, then "1" to "6".
 std::vector<std::string> BuildEncoderArguments(const Profile& profile, int32_t rateHz, bool lfeLoaded,
                                                const std::string& destination);

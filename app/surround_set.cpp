@@ -50,7 +50,8 @@ std::array<std::string, 6> SurroundSetPaths(const std::string& leftFrontPath)
                                  ? parts.stem.substr(0, parts.stem.size() - kLeftFrontSuffixLength)
                                  : std::string();
     std::array<std::string, 6> paths;
-    for (size_t slot = 0; slot < paths.size(); ++slot)
+    paths[0] = leftFrontPath;
+    for (size_t slot = 1; slot < paths.size(); ++slot)
         paths[slot] = folder + base + ChannelSuffixes[slot] + parts.extension;
     return paths;
 }

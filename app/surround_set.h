@@ -31,8 +31,9 @@ StemAndExtension SplitFileName(const std::string& fileName);
 bool StemNamesLeftFront(const std::string& stem);
 
 // The six paths of the set whose Left Front file is leftFrontPath, in slot
-// order (entry 0 rebuilt from the same parts). Only meaningful when the
-// stem names a Left Front file.
+// order. Entry 0 is leftFrontPath itself: rebuilt from its parts it would
+// read "film L.wav" for "film l.wav", another file where letter case
+// counts. Only meaningful when the stem names a Left Front file.
 std::array<std::string, 6> SurroundSetPaths(const std::string& leftFrontPath);
 
 // True when the five siblings of the Left Front file exist as files.

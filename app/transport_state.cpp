@@ -1,6 +1,7 @@
 #include "app/transport_state.h"
 
-#include <cctype>
+#include "app/text_case.h"
+
 #include <cstdio>
 
 std::string PlayTimeText(uint32_t seconds)
@@ -19,16 +20,7 @@ uint32_t FastForwardLimit(uint32_t frames, int32_t rateHz)
     return static_cast<uint32_t>((static_cast<uint64_t>(frames) + rate - 1) / rate);
 }
 
-bool IsWaveFilePath(const std::string& path)
-{
-    constexpr const char* kWave = ".wav";
-    if (path.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - 4 + i])) != kWave[i])
-            return false;
-    return true;
-}
+bool IsWaveFilePath(const std::string& path) { return EndsWithIgnoringCase(path, ".wav"); }
 
 TransportEnabling EnablingFor(TransportEvent event)
 {

@@ -18,11 +18,13 @@ CEdit::CEdit(QWidget* parent) : QLineEdit(parent)
 
 void CEdit::SetWindowText(const QString& text)
 {
-    if (text == this->text()) {
-        emit updated();
-        return;
-    }
+    // As the system's edit control does, text the program sets leaves the
+    // caret at the start; the one notification follows with that caret.
+    notifying_ = true;
     setText(text);
+    setCursorPosition(0);
+    notifying_ = false;
+    emit updated();
 }
 
 void CEdit::keyPressEvent(QKeyEvent* event)
@@ -99,13 +101,9 @@ void CImageButton::paintEvent(QPaintEvent*)
     if (isDown() || isChecked())
         origin += QPoint(1, 1);
     painter.setClipRect(face);
-    // A disabled button greys its image as the style greys a disabled icon.
-    if (!isEnabled()) {
-        const QPixmap disabled =
-            style()->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(image_), &option);
-        painter.drawPixmap(origin, disabled);
-        return;
-    }
+    // A disabled button shows its image faded, as a disabled caption is.
+    if (!isEnabled())
+        painter.setOpacity(0.35);
     painter.drawImage(origin, image_);
 }
 

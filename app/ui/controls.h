@@ -20,7 +20,8 @@ class CEdit : public QLineEdit {
 public:
     explicit CEdit(QWidget* parent = nullptr);
 
-    // Sets the text and sends the update notification in every case.
+    // Sets the text, puts the caret at its start and sends the update
+    // notification once, in every case.
     void SetWindowText(const QString& text);
     // Typed characters other than digits are refused; text the program sets
     // is not checked.

@@ -33,8 +33,12 @@ COrmalinApp::COrmalinApp(std::unique_ptr<Profile> profile, FileDialogs* dialogs,
 
 COrmalinApp::~COrmalinApp()
 {
-    // The player reads the form's files while it plays: it stops before the
-    // form goes, and goes itself before the application object ends.
+    // An encode worker reads the form's files and may wait for a box shown
+    // on the frame: it ends while the frame is still whole. The player reads
+    // the form's files while it plays: it stops before the form goes, and
+    // goes itself before the application object ends.
+    if (form_)
+        form_->EndEncodeWorker();
     if (document_ && form_)
         document_->RemoveView(form_);
     frame_.reset();
@@ -63,6 +67,7 @@ bool COrmalinApp::InitInstance(const std::vector<std::string>& arguments)
 
     frame_ = std::make_unique<CMainFrame>(*this);
     form_ = new COrmalinDlg(*profile_, frame_.get());
+    form_->SetFileDialogs(dialogs_);
     frame_->SetView(form_);
     document_->AddView(form_);
     qtDialogs_.SetOwner(frame_.get());

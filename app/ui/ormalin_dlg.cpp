@@ -16,7 +16,6 @@
 #include "res/templates.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QThread>
 #include <QTimerEvent>
 #include <QToolTip>
 
@@ -131,23 +129,15 @@ COrmalinDlg::~COrmalinDlg()
     // The player's callback thread mixes from the readers while a preview
     // plays: the devices stop (after a refill in progress) before they go.
     StopPlayer();
-    // The worker reads the readers and m_settings until it ends: ask it to
-    // stop and wait, still dispatching what it may be waiting for (a message
-    // box it shows through this thread).
-    if (m_pEncodeThread) {
-        if (m_pEncodeThread->Running()) {
-            m_settings.stopRequested.store(1);
-            while (m_pEncodeThread->Running()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                QThread::msleep(5);
-            }
-        }
-        m_pEncodeThread->Join();
-        m_pEncodeThread.reset();
-    }
+    // No tick may run into a form being destroyed. The worker reads the
+    // readers and m_settings until it ends: ask it to stop and wait, still
+    // dispatching what it may be waiting for (a message box it shows
+    // through this thread).
     for (auto& [id, timer] : m_timers)
         killTimer(timer);
     m_timers.clear();
+    EndEncodeWorker();
+    m_pEncodeThread.reset();
 }
 
 int COrmalinDlg::OnCreate()

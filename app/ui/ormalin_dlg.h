@@ -15,8 +15,10 @@
 
 #include "app/encode_job.h"
 #include "app/mute_solo.h"
+#include "app/file_dialogs.h"
 #include "app/ormalin_doc.h"
 #include "app/ormalin_encoder.h"
+#include "app/time_edit_mask.h"
 #include "app/ui/controls.h"
 #include "audio/wave_file.h"
 #include "platform/profile.h"
@@ -142,6 +144,8 @@ public:
     uint32_t LongestSourceFrames(bool bSourcesOnly) const;
     bool AnySourceLoaded() const;
     bool CheckSampleRates(bool bDestination) const;
+    // The pickers PickFile shows; the application sets them.
+    void SetFileDialogs(FileDialogs* dialogs) { m_fileDialogs = dialogs; }
 
     // --- encode (ormalin_dlg_encode.cpp) ---
 
@@ -157,6 +161,10 @@ public:
     void OnEndTimeUpdate();
     // True from the start of an encode worker until it has ended.
     bool EncodeRunning() const;
+    // Asks a running encode to stop and waits until its worker has ended,
+    // dispatching the user-interface thread's messages meanwhile: the worker
+    // may be waiting for a box it shows through this thread.
+    void EndEncodeWorker();
 
     // --- preview transport, mute and solo (ormalin_dlg_transport.cpp) ---
 
@@ -273,6 +281,13 @@ public:
     TimeFieldState m_startEditState;
     TimeFieldState m_endEditState;
 
+    // --- channel and destination files, encode: state of their own ---
+    FileDialogs* m_fileDialogs = nullptr;
+    // The sample rate of the running encode, taken at its start: the list
+    // stays usable during a run, and the tick converts the progress at the
+    // rate the worker encodes at.
+    int32_t m_encodeRateHz = 0;
+
     // The images painted over the tiles, loaded once: the logo, and the two
     // images with their key colours already made transparent.
     QImage m_bmpLogo;
@@ -316,6 +331,14 @@ private:
     void StopPlayer();
     SourceReaders Sources() const;
     SoloChecks SoloStates() const;
+
+    // Files and encode (ormalin_dlg_files.cpp, ormalin_dlg_encode.cpp).
+    void LoadChannelFromButton(ChannelSlot slot);
+    // The controls an encode disables while its worker reads the sources.
+    void SetEncodeLockedControlsEnabled(bool enabled);
+    void TimeEditMask(CEdit& field, TimeField kind, int32_t& guard, TimeFieldState& state);
+    // The longest loaded source in ms, rounded up; 0 without a rate.
+    uint32_t LongestSourceMs() const;
 
     std::map<int, QWidget*> m_controls;
     std::map<int, int> m_timers;  // form timer id -> toolkit timer id

@@ -2,9 +2,12 @@
 // their slots (one by one, from the profile, or as a surround set from the
 // Left Front file), clearing them, the destination and the sample rate.
 #include "app/channel_layout.h"
+#include "app/file_picks.h"
+#include "app/name_tables.h"
 #include "app/profile_keys.h"
 #include "app/surround_set.h"
 #include "app/ui/ormalin_dlg.h"
+#include "audio/wave_player.h"
 #include "platform/message_box.h"
 
 #include <QComboBox>
@@ -41,17 +44,96 @@ void SetLfeKeys(Profile& profile, int32_t value)
 
 }  // namespace
 
-void COrmalinDlg::OnLeftFront() {}
-void COrmalinDlg::OnRightFront() {}
-void COrmalinDlg::OnLeftRear() {}
-void COrmalinDlg::OnRightRear() {}
-void COrmalinDlg::OnCenter() {}
-void COrmalinDlg::OnSubBass() {}
-void COrmalinDlg::OnClear(ChannelSlot) {}
-void COrmalinDlg::OnDestination() {}
-void COrmalinDlg::OnSampleRateSelected() {}
-int COrmalinDlg::PickFile(std::string&, bool) { return 0; }
-void COrmalinDlg::SetSampleRate(int, bool, bool) {}
+void COrmalinDlg::OnLeftFront() { LoadLeftFront(""); }
+void COrmalinDlg::OnRightFront() { LoadChannelFromButton(SlotRightFront); }
+void COrmalinDlg::OnLeftRear() { LoadChannelFromButton(SlotLeftSurround); }
+void COrmalinDlg::OnRightRear() { LoadChannelFromButton(SlotRightSurround); }
+void COrmalinDlg::OnCenter() { LoadChannelFromButton(SlotCenter); }
+void COrmalinDlg::OnSubBass() { LoadChannelFromButton(SlotLfe); }
+
+void COrmalinDlg::LoadChannelFromButton(ChannelSlot slot)
+{
+    std::string path;
+    if (!PickFile(path, true))
+        return;
+    Profile& profile = m_settings.profile();
+    const bool loaded = SetChannelFile(slot, path, false, true) != 0;
+    if (loaded) {
+        NameField(slot)->SetWindowText(QString::fromStdString(FileNameOf(path)));
+        WriteOption(profile, Option::WaveFile[slot], path);
+    } else {
+        // The field keeps the name it showed: the file it named is closed.
+        RemoveOption(profile, Option::WaveFile[slot]);
+    }
+    if (slot == SlotLfe)
+        SetLfeKeys(profile, loaded ? 1 : 0);
+}
+
+void COrmalinDlg::OnClear(ChannelSlot slot)
+{
+    if (m_pWave[slot]->loaded) {
+        Profile& profile = m_settings.profile();
+        m_pWave[slot]->Close();
+        RemoveOption(profile, Option::WaveFile[slot]);
+        if (slot == SlotLfe)
+            SetLfeKeys(profile, 0);
+    }
+    NameField(slot)->SetWindowText("");
+}
+
+void COrmalinDlg::OnDestination()
+{
+    std::string path;
+    if (!PickFile(path, false))
+        return;
+    m_editDestination->SetWindowText(QString::fromStdString(path));
+    WriteOption(m_settings.profile(), Option::WaveFile[kDestinationSlot], path);
+    OnHome();
+}
+
+void COrmalinDlg::OnSampleRateSelected() { SetSampleRate(m_comboSampleRate->currentIndex(), false, true); }
+
+int COrmalinDlg::PickFile(std::string& path, bool bSource)
+{
+    if (!m_fileDialogs)
+        return 0;
+    Profile& profile = m_settings.profile();
+    if (bSource) {
+        const std::optional<FileDialogResult> choice = m_fileDialogs->AskOpenFile(SourceFileRequest(profile));
+        if (!choice || choice->path.empty())
+            return 0;
+        RememberSourcePick(profile, *choice);
+        path = choice->path;
+        return 1;
+    }
+    const std::optional<FileDialogResult> choice =
+        m_fileDialogs->AskSaveFile(DestinationFileRequest(profile, m_editDestination->text().toStdString()));
+    if (!choice || choice->path.empty())
+        return 0;
+    path = ChosenDestination(*choice);
+    RememberDestinationPick(profile, path);
+    return 1;
+}
+
+void COrmalinDlg::SetSampleRate(int index, bool bSetCombo, bool bWarn)
+{
+    index = ClampedSampleRateIndex(index);
+    m_rateHz = SampleRateNameToHz(SampleRateNames[static_cast<size_t>(index)]);
+    if (theWavePlayer)
+        theWavePlayer->sampleRate = static_cast<uint32_t>(m_rateHz);
+    WriteOption(m_settings.profile(), Option::SamplingRate, index);
+    if (bSetCombo)
+        m_comboSampleRate->setCurrentIndex(index);
+    if (!bWarn)
+        return;
+    for (const ChannelRow& row : kChannelRows) {
+        const CWaveFile& file = *m_pWave[row.slot];
+        if (file.loaded && file.enabled && static_cast<int32_t>(file.SampleRate()) != m_rateHz) {
+            ShowMessageBox("Warning: Sample rate of wave file(s) does not match chosen sample rate");
+            return;
+        }
+    }
+}
 
 int COrmalinDlg::SetChannelFile(int slot, const std::string& path, bool bOutput, bool bRead)
 {
@@ -94,16 +176,8 @@ void COrmalinDlg::LoadChannelFilesFromProfile()
 
 void COrmalinDlg::ClearAllChannels()
 {
-    Profile& profile = m_settings.profile();
-    for (const ChannelRow& row : kChannelRows) {
-        if (m_pWave[row.slot]->loaded) {
-            m_pWave[row.slot]->Close();
-            RemoveOption(profile, Option::WaveFile[row.slot]);
-            if (row.slot == SlotLfe)
-                SetLfeKeys(profile, 0);
-        }
-        NameField(row.slot)->SetWindowText("");
-    }
+    for (const ChannelRow& row : kChannelRows)
+        OnClear(row.slot);
 }
 
 int COrmalinDlg::LoadLeftFront(const std::string& path)
@@ -165,8 +239,11 @@ bool COrmalinDlg::SurroundSetLoadable(const std::string& leftFrontPath, std::str
     return StemNamesLeftFront(SplitFileName(FileNameOf(leftFrontPath)).stem) && SurroundSiblingsExist(leftFrontPath);
 }
 
-uint32_t COrmalinDlg::LongestSourceFrames(bool) const
+uint32_t COrmalinDlg::LongestSourceFrames(bool bSourcesOnly) const
 {
+    // Playing the destination, the play ends with the destination.
+    if (!bSourcesOnly && theWavePlayer && theWavePlayer->IsPreview())
+        return m_pWave[SlotDestination]->Frames();
     uint32_t longest = 0;
     for (const ChannelRow& row : kChannelRows)
         if (m_pWave[row.slot]->loaded && m_pWave[row.slot]->Frames() > longest)
@@ -184,8 +261,11 @@ bool COrmalinDlg::AnySourceLoaded() const
 
 bool COrmalinDlg::CheckSampleRates(bool bDestination) const
 {
+    // Only what is loaded counts: a file that could not be opened keeps its
+    // path in its reader but has no rate, and must not block every later
+    // encode or play with a sample-rate message.
     auto differs = [this](const CWaveFile& file) {
-        return !file.GetPath().empty() && static_cast<int32_t>(file.SampleRate()) != m_rateHz;
+        return file.loaded && static_cast<int32_t>(file.SampleRate()) != m_rateHz;
     };
     if (bDestination)
         return !differs(*m_pWave[SlotDestination]);

@@ -14,6 +14,20 @@ std::optional<FileDialogResult> QtFileDialogs::AskSaveFile(const FileDialogReque
     return Ask(request, true);
 }
 
+namespace {
+
+// The toolkit reads a filter's names from the parentheses that end its text;
+// names given apart follow the text in parentheses of their own, which the
+// picker then does not show.
+QString ToolkitFilter(const std::string& text, const std::string& patterns)
+{
+    if (patterns.empty())
+        return QString::fromStdString(text);
+    return QString::fromStdString(text) + " (" + QString::fromStdString(patterns).replace(';', ' ') + ")";
+}
+
+}  // namespace
+
 std::optional<FileDialogResult> QtFileDialogs::Ask(const FileDialogRequest& request, bool save)
 {
     QFileDialog dialog(owner_.data());
@@ -21,9 +35,14 @@ std::optional<FileDialogResult> QtFileDialogs::Ask(const FileDialogRequest& requ
                                                 : QString::fromStdString(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && !request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList filters;
-    for (const std::string& filter : request.filters)
-        filters << QString::fromStdString(filter);
+    for (size_t i = 0; i < request.filters.size(); ++i)
+        filters << ToolkitFilter(request.filters[i],
+                                 i < request.filterPatterns.size() ? request.filterPatterns[i] : std::string());
+    if (!request.filterPatterns.empty())
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
@@ -33,6 +52,8 @@ std::optional<FileDialogResult> QtFileDialogs::Ask(const FileDialogRequest& requ
     }
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.initialFolder.empty() && QFileInfo(QString::fromStdString(request.initialFolder)).isDir())
+        dialog.setDirectory(QString::fromStdString(request.initialFolder));
     if (!request.initialPath.empty()) {
         const QString initial = QString::fromStdString(request.initialPath);
         const QFileInfo info(initial);

@@ -262,6 +262,31 @@ TEST_F(ChannelReaderTest, AStopRequestEndsTheEncodeBeforeAnythingIsRead)
     EXPECT_EQ(buffer[0], kUntouched);
 }
 
+// The engine reads the inputs in order and codes a frame once all were
+// read: a stop that comes after the Left Front input began a frame lets the
+// other inputs finish it, and ends the run at the next frame's first read.
+TEST_F(ChannelReaderTest, AStopEndsTheRunOnlyWhereAFrameBegins)
+{
+    job.endMs = 1000;
+    auto left = Opened("1");
+    std::vector<int32_t> second(512);
+    ChannelReader right(job);
+    right.Open("2");
+    right.AddChannel(second.data());
+
+    left->Read(512);
+    settings.stopRequested.store(1);
+    EXPECT_NO_THROW(right.Read(512)) << "the frame the Left Front input began was cut";
+    EXPECT_EQ(right.position, 512u);
+    try {
+        left->Read(512);
+        FAIL() << "the stop request was not seen where the next frame begins";
+    } catch (int value) {
+        EXPECT_EQ(value, 999);
+    }
+    EXPECT_EQ(settings.encodeProgress.load(), 512);
+}
+
 TEST_F(ChannelReaderTest, WithoutAnAttachedBufferAReadDoesNothing)
 {
     // The engine opens the sixth input of a layout without LFE but never

@@ -66,7 +66,14 @@ TEST(EncoderArgumentsTest, TheVectorTheEngineGets)
         {"every option", 48000, {{"DTS BITRATE INDEX", 2}, {"PAD ZEROS", 0}, {"SURROUND DOWNMIX", 1}}, true,
          "/m/out.cpt", {"-b768000", "-l3/2/.1", "-fm", "-p0", "-a1", "-o/m/out.cpt"}},
         {".WAV in capitals", 48000, {}, true, "/m/OUT.WAV", {"-b1536000", "-l3/2/.1", "-o/m/OUT.WAV"}},
-        {".wav", 44100, {{"PAD ZEROS", 0}}, true, "/m/out.wav", {"-b1411200", "-l3/2/.1", "-p0", "-o/m/out.wav"}},
+        // The padding follows the destination's name, not "PAD ZEROS", which
+        // only a pick writes: a settings file may pair it with another name.
+        {".wav padded whatever PAD ZEROS", 44100, {{"PAD ZEROS", 0}}, true, "/m/out.wav",
+         {"-b1411200", "-l3/2/.1", "-o/m/out.wav"}},
+        {".dts padded after a .cpt pick", 48000, {{"PAD ZEROS", 0}}, false, "/m/o.dts",
+         {"-b1536000", "-l3/2/.0", "-fm", "-o/m/o.dts"}},
+        {".CPT compact whatever PAD ZEROS", 48000, {{"PAD ZEROS", 1}}, false, "/m/O.CPT",
+         {"-b1536000", "-l3/2/.0", "-fm", "-p0", "-o/m/O.CPT"}},
         {".wave", 48000, {}, false, "/m/out.wave", {"-b1536000", "-l3/2/.0", "-fm", "-o/m/out.wave"}},
         {"shorter than .wav", 48000, {}, false, "wav", {"-b1536000", "-l3/2/.0", "-fm", "-owav"}},
         {"PAD ZEROS 2 pads", 48000, {{"PAD ZEROS", 2}}, false, "/m/o.dts", {"-b1536000", "-l3/2/.0", "-fm", "-o/m/o.dts"}},
@@ -342,10 +349,10 @@ TEST_F(EncodeDriverTest, AStopMidRunEndsItQuietlyWithAWholeStream)
         EXPECT_EQ(payload % 2048, 0u) << "a partial frame";
         const size_t frames = payload / 2048;
         EXPECT_LT(frames * 512, kRangeMs * 48u / 2) << "the stop was not seen";
-        // The stop was seen at the next read of the Left Front input, or of
-        // another input of the same frame, which is then not coded.
+        // The stop was seen where a frame begins, at the Left Front input's
+        // read: every frame an input had begun was coded.
         const auto progress = static_cast<uint32_t>(settings.encodeProgress.load());
-        EXPECT_TRUE(progress == frames * 512 || progress == (frames + 1) * 512) << progress << " " << frames;
+        EXPECT_EQ(progress, frames * 512) << "a frame begun was not coded";
 
         std::string stream = output;
         if (extension == ".wav") {

@@ -193,7 +193,9 @@ TEST_F(OptionDialogsTest, ADeviceNameOverEightyCharactersKeepsTheDialogOpen)
     frame().OnCommand(ID_DEVICE_OPTIONS);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(focusOnSurround);
-    EXPECT_EQ(boxes.Texts(), Texts{"Please enter no more than 80 characters."});
+    // The name of 80 characters is taken, and is no device of the machine.
+    EXPECT_EQ(boxes.Texts(), (Texts{"Please enter no more than 80 characters.",
+                                    "Error finding waveout device " + std::string(80, 'y')}));
     EXPECT_EQ(Stored(0), "Card A");
     EXPECT_EQ(Stored(1), std::string(80, 'y'));
 }

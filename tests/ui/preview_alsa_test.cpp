@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -28,6 +29,22 @@ constexpr uint32_t kFrames = 72000;  // 1.5 s: 18 buffers of the player
 int32_t SourceSample(int slot, uint32_t k)
 {
     return static_cast<int32_t>((k * static_cast<uint32_t>(slot + 2) * 97u) % 50001u) - 25000;
+}
+
+// The bytes of a WAV file's "data" chunk.
+std::vector<uint8_t> WaveData(const std::vector<uint8_t>& file)
+{
+    size_t pos = 12;
+    while (pos + 8 <= file.size()) {
+        uint32_t size;
+        std::memcpy(&size, file.data() + pos + 4, 4);
+        const size_t available = std::min<size_t>(size, file.size() - pos - 8);
+        if (std::memcmp(file.data() + pos, "data", 4) == 0)
+            return {file.begin() + static_cast<ptrdiff_t>(pos + 8),
+                    file.begin() + static_cast<ptrdiff_t>(pos + 8 + available)};
+        pos += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 std::vector<int16_t> Samples16(const std::vector<uint8_t>& bytes)
@@ -114,6 +131,50 @@ TEST_F(PreviewAlsaTest, TheFormPlaysTheSurroundSetWithCenterMuted)
         }
         EXPECT_EQ(mismatches, 0u) << device.device;
     }
+}
+
+// Encoded from the form to a ".wav" destination, the stream plays on the
+// Preview device as it was written: pass-through frames on the digital
+// output, then silence to the end of the last buffer.
+TEST_F(PreviewAlsaTest, TheEncodedDestinationPlaysAsItWasWritten)
+{
+    const std::string destination = dir.file("Film DTS.wav");
+    NewProfile();
+    WriteOption(*pendingProfile, Option::Device[0], "capA");
+    WriteOption(*pendingProfile, Option::Device[1], "capB");
+    WriteOption(*pendingProfile, Option::Device[2], "capC");
+    WriteOption(*pendingProfile, Option::Device[3], "iec958");
+    WriteOption(*pendingProfile, Option::WaveFile[kDestinationSlot], destination);
+    Start({"ormalin", WriteSurroundSet()}, CreateAlsaWaveOut());
+    ASSERT_EQ(form().m_editEndTime->text(), "00:00:01.50");
+
+    QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+    ASSERT_TRUE(form().EncodeRunning());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((form().EncodeRunning() || form().TimerActive(TIMER_ENCODE)) && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(20);
+    ASSERT_FALSE(form().EncodeRunning());
+    const std::vector<uint8_t> stream = WaveData(ReadFileBytes(destination));
+    ASSERT_GT(stream.size(), 4u * kFrames) << "the encode wrote too little";
+    // A DTS stream in 16-bit little-endian words: the sync word comes first.
+    EXPECT_EQ(std::vector<uint8_t>(stream.begin(), stream.begin() + 4), (std::vector<uint8_t>{0xFE, 0x7F, 0x01, 0x80}));
+
+    QTest::mouseClick(form().GetDlgItem(IDC_DESTINATION_MODE), Qt::LeftButton);
+    ASSERT_EQ(theWavePlayer->IsPreview(), 1);
+    QTest::mouseClick(form().m_btnPlay, Qt::LeftButton);
+    ASSERT_EQ(form().m_playing, 1);
+    const uint32_t frames = form().m_pWave[SlotDestination]->Frames();
+    EXPECT_EQ(form().m_endFrames, frames);
+    PlayUntilTheFormStops(frames);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts()[0];
+    TearDown();
+
+    const std::vector<uint8_t> captured = ReadFileBytes(config.IecCapture(0x06, 0x82, 0x02));
+    const size_t bufferBytes = 4u * CWavePlayer::kBufferFrames;
+    ASSERT_EQ(captured.size(), std::max<size_t>(4, (stream.size() + bufferBytes - 1) / bufferBytes) * bufferBytes);
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), captured.begin())) << "the stream did not play as written";
+    EXPECT_TRUE(std::all_of(captured.begin() + static_cast<ptrdiff_t>(stream.size()), captured.end(),
+                            [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // checks before a play, the Source and Destination switches, and stopping
 // the preview before the readers are replaced or released.
 #include "app/channel_layout.h"
-#include "app/encode_job.h"
 #include "app/profile_keys.h"
 #include "app/transport_state.h"
 #include "audio/wave_player.h"
@@ -112,19 +111,20 @@ protected:
             waveOut->WaitForCallbacks();
     }
 
-    // Starts an encode worker over the loaded sources, long enough to run
-    // while a test looks at the transport; the returned function ends it.
+    // Starts an encode of the loaded sources from the Encode button, long
+    // enough to run while a test looks at the transport; the returned
+    // function stops it and waits until its run has ended.
     std::function<void()> RunEncode()
     {
-        const std::string dest = dir.file("encoded.dts");
-        WriteOption(profile(), Option::WaveFile[kDestinationSlot], dest);
-        EXPECT_TRUE(form().SetChannelFile(SlotDestination, dest, true, false));
-        form().m_pEncodeThread = std::make_unique<EncodeJob>();
-        EXPECT_TRUE(form().m_pEncodeThread->Start(form().m_settings, 0, 600000, form().m_pWave));
-        EXPECT_TRUE(form().EncodeRunning());
+        WriteOption(profile(), Option::WaveFile[kDestinationSlot], dir.file("encoded.dts"));
+        Click(IDC_ENCODE);
+        EXPECT_TRUE(form().EncodeRunning()) << (boxes.boxes.empty() ? "" : boxes.Texts()[0]);
         return [this] {
-            form().m_settings.stopRequested.store(1);
-            form().m_pEncodeThread->Join();
+            Click(IDC_STOP_ENCODE);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while ((form().EncodeRunning() || Timer(TIMER_ENCODE)) && std::chrono::steady_clock::now() < deadline)
+                QTest::qWait(10);
+            EXPECT_FALSE(form().EncodeRunning());
         };
     }
 
@@ -301,6 +301,9 @@ TEST_F(TransportTest, SpaceTogglesPlayAndDoesNothingDuringAnEncode)
     EXPECT_EQ(Enabled(), before);
     EXPECT_TRUE(form().EncodeRunning()) << "the encode ended before the test was done";
     endEncode();
+    // Once the encode has ended, Space plays again.
+    space();
+    EXPECT_EQ(form().m_playing, 1);
 }
 
 TEST_F(TransportTest, PlayChecksInOrderAndARefusalChangesNothing)

@@ -1,0 +1,468 @@
+// The main form's Encode box: the checks before an encode, the controls an
+// encode locks until its worker has ended, the progress tick, the time
+// buttons and the masked time fields, and whole encodes from the form that
+// an independent decoder (ffmpeg) plays back.
+#include "app/channel_layout.h"
+#include "app/profile_keys.h"
+#include "app/surround_set.h"
+#include "platform/message_box.h"
+#include "app/ui/dialog_builder.h"
+#include "res/resource_ids.h"
+#include "tests/e2e/decoder_peer.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+using namespace Res;
+
+namespace {
+
+// Boxes of the encode worker as the application shows them: a box asked for
+// on another thread is shown by the user-interface thread while the worker
+// waits, or, held, keeps the worker waiting until the test releases it.
+// Boxes of the user-interface thread are recorded and answered at once.
+class WorkerBoxes : public QObject, public MessageBoxService {
+public:
+    explicit WorkerBoxes(MessageBoxService* previous, bool hold) : previous_(previous), hold_(hold)
+    {
+        SetMessageBoxService(this);
+    }
+    ~WorkerBoxes() override
+    {
+        Release();
+        SetMessageBoxService(previous_);
+    }
+
+    MessageAnswer Show(const std::string& text, const std::string&, MessageButtons buttons, MessageIcon) override
+    {
+        if (QThread::currentThread() == thread()) {
+            Record(text);
+            return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        }
+        if (!hold_) {
+            MessageAnswer answer = MessageAnswer::Ok;
+            QMetaObject::invokeMethod(
+                this, [&] { answer = Show(text, "", buttons, MessageIcon::None); }, Qt::BlockingQueuedConnection);
+            return answer;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        texts_.push_back(text);
+        released_.wait(lock, [this] { return !hold_; });
+        return MessageAnswer::Ok;
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = false;
+        released_.notify_all();
+    }
+
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_;
+    }
+
+private:
+    void Record(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_.push_back(text);
+    }
+
+    MessageBoxService* previous_;
+    bool hold_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<std::string> texts_;
+};
+
+const std::array<const char*, 6> kSuffixes = {" L", " R", " Ls", " Rs", " C", " LFE"};
+// Two tones per source; the LFE gets low tones.
+const double kTones[6][2] = {{440.0, 1250.0}, {554.0, 2100.0}, {659.0, 3300.0},
+                             {784.0, 4700.0}, {330.0, 880.0},  {45.0, 70.0}};
+// Decoded channel order of ffmpeg's 5.1(side) layout, by slot.
+const std::array<int, 6> kDecodedSlot = {SlotLeftFront, SlotRightFront, SlotCenter,
+                                         SlotLfe,       SlotLeftSurround, SlotRightSurround};
+constexpr double kFullBandFloorDb = 60.0;  // DVD 1536 kbit/s
+constexpr double kLfeFloorDb = 12.0;
+
+class EncodeBoxTest : public UiTest {
+protected:
+    static bool HaveFfmpeg() { return ProgramOnPath("ffmpeg") && ProgramOnPath("ffprobe"); }
+
+    // A 5.1 surround set of two-tone mono 16-bit sources in a folder of its
+    // own; returns the Left Front path. The sources are kept for comparing.
+    std::string MakeSurroundSet(uint32_t frames)
+    {
+        const std::string folder = dir.file("set");
+        std::filesystem::create_directories(folder);
+        const double pi = std::acos(-1.0);
+        for (size_t slot = 0; slot < 6; ++slot) {
+            std::vector<int32_t> ints(frames);
+            sources[slot].resize(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                const double t = static_cast<double>(i) / 48000.0;
+                const double v =
+                    0.25 * std::sin(2 * pi * kTones[slot][0] * t) + 0.15 * std::sin(2 * pi * kTones[slot][1] * t);
+                ints[i] = static_cast<int32_t>(std::lround(v * 32767.0));
+                sources[slot][i] = ints[i] / 32768.0;
+            }
+            WritePcmWav(folder + "/Film" + kSuffixes[slot] + ".wav", 48000, 16, 1, ints);
+        }
+        return folder + "/Film L.wav";
+    }
+
+    void SetDestination(const std::string& path)
+    {
+        WriteOption(profile(), Option::WaveFile[kDestinationSlot], path);
+        form().m_editDestination->SetWindowText(QString::fromStdString(path));
+    }
+
+    // Dispatches the user-interface thread's messages until done() holds;
+    // false after the timeout.
+    static bool DispatchUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // The run has ended in the form: worker gone, tick off, Encode back.
+    bool RunEnded() { return !form().EncodeRunning() && !form().TimerActive(TIMER_ENCODE) && form().m_btnEncode->isEnabled(); }
+
+    // The controls that a run locks, and those it leaves to the user.
+    std::vector<QWidget*> LockedControls()
+    {
+        std::vector<QWidget*> controls = {form().m_btnPlay, form().m_btnRewind, form().m_btnFastForward,
+                                          form().m_btnHome, form().m_btnStop,   form().m_btnEncode};
+        for (const ChannelRow& row : kChannelRows)
+            for (int id : {row.channelButton, row.clearButton, row.muteButton, row.soloButton})
+                controls.push_back(form().GetDlgItem(id));
+        return controls;
+    }
+    std::vector<QWidget*> FreeControls()
+    {
+        std::vector<QWidget*> controls;
+        for (int id : {IDC_STOP_ENCODE, IDC_DESTINATION_BROWSE, IDC_SAMPLE_RATE, IDC_SOURCE_MODE, IDC_DESTINATION_MODE,
+                       IDC_START_TIME, IDC_END_TIME, IDC_SET_START_FROM_PLAY, IDC_SET_END_FROM_PLAY, IDC_RESET_START,
+                       IDC_RESET_END})
+            controls.push_back(form().GetDlgItem(id));
+        return controls;
+    }
+    void ExpectLocked(bool locked, const std::string& when)
+    {
+        for (QWidget* control : LockedControls())
+            EXPECT_EQ(control->isEnabled(), !locked) << when << ": " << ControlId(control);
+        for (QWidget* control : FreeControls())
+            EXPECT_TRUE(control->isEnabled()) << when << ": " << ControlId(control);
+        for (int menu = 0; menu < 3; ++menu)
+            EXPECT_EQ(frame().MenuEnabled(menu), !locked) << when << ": menu " << menu;
+    }
+
+    // Decodes the stream (a raw one, or the payload of a WAV destination)
+    // and checks six channels of the given length, each source on its own
+    // channel above the floors.
+    void ExpectDecodes(const std::string& destination, size_t samples)
+    {
+        std::string stream = destination;
+        if (destination.size() > 4 && destination.substr(destination.size() - 4) == ".wav") {
+            stream = dir.file("payload.dts");
+            ASSERT_TRUE(ExtractWavPayload(destination, stream));
+        }
+        const DecodedStream decoded = DecodeWithFfmpeg(stream);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.layout, "5.1(side)");
+        EXPECT_EQ(decoded.sampleRate, 48000);
+        ASSERT_EQ(decoded.channels, 6);
+        EXPECT_EQ(decoded.samples[0].size(), samples) << "decoded length";
+        std::printf("[ SNR      ] %-28s", FileNameOf(destination).c_str());
+        for (size_t k = 0; k < 6; ++k) {
+            const auto slot = static_cast<size_t>(kDecodedSlot[k]);
+            std::vector<double> fed(samples, 0.0);
+            std::copy_n(sources[slot].begin(), std::min(samples, sources[slot].size()), fed.begin());
+            const Alignment a = BestAlignment(fed, decoded.samples[k], -200, 2000, 4800);
+            std::printf(" %s %.1f dB", kSuffixes[slot] + 1, a.snrDb);
+            EXPECT_GT(a.snrDb, slot == SlotLfe ? kLfeFloorDb : kFullBandFloorDb) << kSuffixes[slot];
+        }
+        std::printf("\n");
+    }
+
+    std::array<std::vector<double>, 6> sources;
+};
+
+}  // namespace
+
+TEST_F(EncodeBoxTest, TheChecksBeforeAnEncodeInTheirOrder)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<MessageAnswer> answers;
+        std::vector<std::string> boxes;  // "DEST" stands for the destination's path
+        bool prepared;                   // the destination is prepared when it ends
+    };
+    const Case kCases[] = {
+        {"no source", [] {}, {}, {"At least one valid source file must be specified to encode."}, false},
+        {"a source at another rate",
+         [this] {
+             dialogs.openAnswers.push_back(FileDialogResult{MonoWav("cd C.wav", 4800, 44100), 1});
+             form().OnCenter();
+         },
+         {},
+         {"Source file sample rates differ from encoding sample rate.  Cannot encode."},
+         false},
+        {"an existing destination, not to be replaced",
+         [this] { MonoWav("DEST.dts"); },
+         {MessageAnswer::No},
+         {"Destination file DEST exists. Overwrite?"},
+         false},
+        {"a folder that does not exist, not to be made",
+         [this] { SetDestination(dir.file("new folder/out.dts")); },
+         {MessageAnswer::No},
+         {"The directory " + std::string("NEWFOLDER") + " does not exist, would you like to create it?",
+          "Invalid Wave File DEST.", "Cannot initialize destination file DEST."},
+         false},
+        {"an end time not after the start time",
+         [this] {
+             form().m_editStartTime->SetWindowText("00:00:00.10");
+             form().m_editEndTime->SetWindowText("00:00:00.10");
+         },
+         {},
+         {"Encode Stop Time must be > than Encode Start Time."},
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.file("profile.ini"));
+        std::filesystem::remove(dir.file("DEST.dts"));
+        Start();
+        if (std::string(c.what) != "no source") {
+            dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix R.wav", 4800), 1});
+            form().OnRightFront();
+        }
+        SetDestination(dir.file("DEST.dts"));
+        c.setUp();
+        const std::string destination = ReadOption(profile(), Option::WaveFile[kDestinationSlot]);
+        boxes.boxes.clear();
+        boxes.answers.assign(c.answers.begin(), c.answers.end());
+
+        QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+        std::vector<std::string> expected;
+        for (std::string text : c.boxes) {
+            for (auto [token, value] : {std::pair<std::string, std::string>{"DEST", destination},
+                                        {"NEWFOLDER", dir.file("new folder")}})
+                if (const size_t at = text.find(token); at != std::string::npos)
+                    text.replace(at, token.size(), value);
+            expected.push_back(text);
+        }
+        EXPECT_EQ(BoxTexts(), expected);
+        if (!boxes.boxes.empty() && c.answers.size() == 1 && expected.front().find("Overwrite") != std::string::npos) {
+            EXPECT_EQ(boxes.boxes.front().buttons, MessageButtons::YesNo);
+            EXPECT_EQ(boxes.boxes.front().caption, "Ormalin DVD-DTS");
+        }
+        EXPECT_FALSE(form().EncodeRunning());
+        EXPECT_FALSE(form().TimerActive(TIMER_ENCODE));
+        EXPECT_EQ(form().m_pWave[SlotDestination]->loaded != 0, c.prepared);
+        ExpectLocked(false, "after the refusal");
+        TearDown();
+    }
+}
+
+// A source that no longer opens keeps its path in its reader; only what is
+// loaded counts for the sample rates, so the other sources still encode.
+TEST_F(EncodeBoxTest, ASourceThatNoLongerOpensDoesNotBlockTheEncode)
+{
+    const std::string gone = dir.file("gone L.wav");
+    NewProfile();
+    WriteOption(*pendingProfile, Option::WaveFile[SlotLeftFront], gone);
+    WriteOption(*pendingProfile, Option::WaveFile[SlotRightFront], MonoWav("mix R.wav", 9600));
+    WriteOption(*pendingProfile, Option::WaveFile[kDestinationSlot], dir.file("out.dts"));
+    Start();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Invalid Wave File " + gone + "."});
+    EXPECT_FALSE(profile().Contains(kOptionsSection, Option::WaveFile[SlotLeftFront].name));
+    boxes.boxes.clear();
+
+    form().OnStartEncode();
+    EXPECT_TRUE(DispatchUntil([this] { return RunEnded(); }));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(ReadFileBytes(dir.file("out.dts")).size(), 2048u * 19) << "200 ms in 512-sample frames";
+}
+
+TEST_F(EncodeBoxTest, ARunLocksTheSourcesUntilItsWorkerHasEnded)
+{
+    Start();
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix L.wav", 72000), 1});
+    form().OnLeftFront();
+    RemoveOption(profile(), Option::WaveFile[kDestinationSlot]);
+    form().m_editStartTime->SetWindowText("00:00:01.00");
+    // The worker's box (no destination) holds it until the test lets it go.
+    WorkerBoxes workerBoxes(&boxes, true);
+
+    QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+    ASSERT_TRUE(DispatchUntil([&] { return !workerBoxes.Texts().empty(); }, 10000));
+    EXPECT_TRUE(form().EncodeRunning());
+    EXPECT_TRUE(form().TimerActive(TIMER_ENCODE));
+    ExpectLocked(true, "running");
+
+    // A rate chosen mid-run does not change the rate the progress is shown at.
+    form().m_comboSampleRate->setCurrentIndex(1);
+    emit form().m_comboSampleRate->activated(1);
+    EXPECT_EQ(form().m_rateHz, 44100);
+    form().OnEncodeTimer();
+    EXPECT_EQ(form().m_editStartTime->text(), "00:00:01.00") << "48000 samples at 48 kHz";
+    form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-encoding.png");
+
+    // Stop: the request is made, but nothing unlocks while the worker lives.
+    QTest::mouseClick(form().m_btnStopEncode, Qt::LeftButton);
+    EXPECT_EQ(form().m_settings.stopRequested.load(), 1);
+    form().OnEncodeTimer();
+    EXPECT_TRUE(form().EncodeRunning());
+    ExpectLocked(true, "stopped, worker alive");
+
+    workerBoxes.Release();
+    EXPECT_TRUE(DispatchUntil([this] { return RunEnded(); }, 10000));
+    ExpectLocked(false, "worker ended");
+    EXPECT_EQ(workerBoxes.Texts(), (std::vector<std::string>{
+                                       "No destination output file specified.",
+                                       "Warning: Sample rate of wave file(s) does not match chosen sample rate"}));
+}
+
+// Closing the window while the worker waits for a box it shows through the
+// user-interface thread: the form's destruction dispatches it and waits.
+TEST_F(EncodeBoxTest, TheFormWaitsForAWorkerThatShowsABox)
+{
+    Start();
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix L.wav", 9600), 1});
+    form().OnLeftFront();
+    RemoveOption(profile(), Option::WaveFile[kDestinationSlot]);
+    WorkerBoxes workerBoxes(&boxes, false);
+    form().OnStartEncode();
+    ASSERT_TRUE(form().EncodeRunning());
+    app.reset();
+    EXPECT_EQ(workerBoxes.Texts(), std::vector<std::string>{"No destination output file specified."});
+}
+
+TEST_F(EncodeBoxTest, TimeButtonsAndTypingGoThroughTheMask)
+{
+    Start();
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix C.wav", 20 * 48000 + 480), 1});
+    form().OnCenter();
+    CEdit& start = *form().m_editStartTime;
+    CEdit& end = *form().m_editEndTime;
+    EXPECT_EQ(end.text(), "00:00:20.01");
+
+    form().m_editPlayTime->SetWindowText("00:00:07");
+    QTest::mouseClick(static_cast<QPushButton*>(form().GetDlgItem(IDC_SET_START_FROM_PLAY)), Qt::LeftButton);
+    EXPECT_EQ(start.text(), "00:00:07.00");
+    form().OnSetEndFromPlay();
+    EXPECT_EQ(end.text(), "00:00:07.00");
+    form().OnResetEnd();
+    EXPECT_EQ(end.text(), "00:00:20.01");
+    form().OnResetStart();
+    EXPECT_EQ(start.text(), "00:00:00.00");
+    // Text the program sets is masked like typing: beyond the longest source
+    // it becomes the longest source.
+    end.SetWindowText("00:59:00.00");
+    EXPECT_EQ(end.text(), "00:00:20.01");
+    EXPECT_EQ(end.cursorPosition(), 1);
+
+    start.setFocus();
+    start.setCursorPosition(6);
+    QTest::keyClicks(&start, "15");
+    EXPECT_EQ(start.text(), "00:00:15.00");
+    EXPECT_EQ(start.cursorPosition(), 9) << "the caret jumps the point";
+    QTest::keyClicks(&start, "x2");
+    EXPECT_EQ(start.text(), "00:00:15.20") << "digits only";
+    QTest::keyClick(&start, Qt::Key_Backspace);
+    EXPECT_EQ(start.text(), "00:00:15.00");
+    EXPECT_EQ(start.cursorPosition(), 9);
+    start.setCursorPosition(6);
+    QTest::keyClicks(&start, "9");
+    EXPECT_EQ(start.text(), "00:00:20.01") << "55 s is beyond the longest source";
+    EXPECT_EQ(start.cursorPosition(), 1);
+
+    end.setFocus();
+    end.setCursorPosition(9);
+    QTest::keyClick(&end, Qt::Key_Backspace);
+    EXPECT_EQ(end.text(), "00:00:20.01");
+    EXPECT_EQ(end.cursorPosition(), 8) << "the end field's caret stays in front of the point";
+    QTest::keyClick(&end, Qt::Key_Backspace);
+    QTest::keyClick(&end, Qt::Key_Backspace);
+    EXPECT_EQ(end.text(), "00:00:00.01") << "the next Backspace resets the digit before the point";
+    EXPECT_EQ(end.cursorPosition(), 6);
+}
+
+// A whole surround set through the form: loaded from its Left Front file,
+// encoded to the end by itself, and every frame the sources reach is in the
+// stream.
+TEST_F(EncodeBoxTest, ASurroundSetEncodedFromTheFormDecodesWhole)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    // 4.01 s: a whole number of hundredths, the last frame only partly
+    // filled by the material.
+    constexpr uint32_t kFrames = 192480;
+    Start();
+    ASSERT_EQ(form().LoadLeftFront(MakeSurroundSet(kFrames)), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(form().m_editEndTime->text(), "00:00:04.01");
+    const std::string destination = dir.file("film.dts");
+    SetDestination(destination);
+
+    QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+    EXPECT_TRUE(form().EncodeRunning());
+    ASSERT_TRUE(DispatchUntil([this] { return RunEnded(); }));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(form().m_editStartTime->text(), "00:00:04.01") << "the last position shown is the end time";
+    ExpectLocked(false, "after the run");
+    form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-encoded.png");
+
+    constexpr size_t kCodedFrames = (kFrames + 511) / 512;
+    EXPECT_EQ(ReadFileBytes(destination).size(), 2048u * kCodedFrames) << "padded frames";
+    ExpectDecodes(destination, 512 * kCodedFrames);
+}
+
+TEST_F(EncodeBoxTest, StopMidRunLeavesAShorterWholeStream)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    constexpr uint32_t kFrames = 8 * 48000;
+    Start();
+    ASSERT_EQ(form().LoadLeftFront(MakeSurroundSet(kFrames)), 1);
+    const std::string destination = dir.file("stopped.wav");
+    SetDestination(destination);
+
+    QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+    ASSERT_TRUE(DispatchUntil([this] { return form().m_settings.encodeProgress.load() >= 48000 || RunEnded(); }));
+    ASSERT_TRUE(form().EncodeRunning()) << "the run ended before Stop";
+    QTest::mouseClick(form().m_btnStopEncode, Qt::LeftButton);
+    ASSERT_TRUE(DispatchUntil([this] { return RunEnded(); }));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+
+    const size_t payload = ReadFileBytes(destination).size() - 44;
+    EXPECT_EQ(payload % 2048, 0u) << "a partial frame";
+    const size_t frames = payload / 2048;
+    EXPECT_LT(frames * 512, kFrames) << "the stop was not seen";
+    EXPECT_EQ(static_cast<size_t>(form().m_settings.encodeProgress.load()), frames * 512)
+        << "a frame the inputs had begun was not written";
+    ExpectDecodes(destination, 512 * frames);
+}
