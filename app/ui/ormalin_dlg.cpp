@@ -425,12 +425,13 @@ void COrmalinDlg::OnUpdate(long hint)
 
 void COrmalinDlg::ShowStandardImages(bool withClear)
 {
-    for (const ChannelRow& row : kChannelRows) {
-        MuteButton(row.slot)->SetBitmap(m_bmpAudible);
-        SoloButton(row.slot)->SetBitmap(m_bmpSoloUp);
-        if (withClear)
+    if (withClear)
+        for (const ChannelRow& row : kChannelRows)
             ClearButton(row.slot)->SetBitmap(m_bmpClear);
-    }
+    // Mute and Solo survive New and Open in the readers (a muted channel
+    // stays muted when its file changes): the buttons show them as they are,
+    // which is audible and unsoloed for the readers of a fresh form.
+    RefreshMuteSoloImages();
 }
 
 void COrmalinDlg::SizeFrameToForm(int cx, int cy)

@@ -99,4 +99,18 @@ TEST_F(MuteSoloTest, ClickSequencesSetTheReadersAndTheImages)
     }
 }
 
+// The readers keep Mute and Solo when New or Open replaces the sources; the
+// buttons show what the readers will do to the preview and the encode.
+TEST_F(MuteSoloTest, ANewDocumentShowsTheStateTheReadersKeep)
+{
+    Start();
+    QTest::mouseClick(Button('M', 4), Qt::LeftButton);
+    QTest::mouseClick(Button('S', 1), Qt::LeftButton);
+    QTest::mouseClick(Button('S', 1), Qt::LeftButton);
+    ASSERT_EQ(Shown(), (std::pair<std::string, std::string>{"aaaasa", "uuuuuu"}));
+    ASSERT_TRUE(app->Documents().NewDocument());
+    EXPECT_EQ(form().m_pWave[SlotCenter]->audible, 0);
+    EXPECT_EQ(Shown(), (std::pair<std::string, std::string>{"aaaasa", "uuuuuu"}));
+}
+
 }  // namespace
