@@ -6,12 +6,12 @@
 #include "app/name_tables.h"
 #include "app/ormalin_encoder.h"
 #include "app/profile_keys.h"
+#include "app/text_case.h"
 #include "audio/wave_file.h"
 #include "engine/encoder.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
-#include <cctype>
 #include <exception>
 #include <memory>
 
@@ -22,17 +22,7 @@ namespace {
 constexpr int kEndOfEncode = 999;
 
 // True when the path's last four characters are ".wav" in any case.
-bool EndsInWav(const std::string& path)
-{
-    static const char kWav[] = ".wav";
-    if (path.size() < 4)
-        return false;
-    const std::string tail = path.substr(path.size() - 4);
-    for (size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != kWav[i])
-            return false;
-    return true;
-}
+bool EndsInWav(const std::string& path) { return EndsWithIgnoringCase(path, ".wav"); }
 
 // The engine's inputs are this job's channel readers while the engine lives.
 class ScopedChannelInputs {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -166,4 +167,17 @@ BuiltControls BuildControls(const Res::DialogTemplate& dialog, QWidget* parent, 
             built.byId[control.id] = widget;
     }
     return built;
+}
+
+BuiltControls BuildDialog(const Res::DialogTemplate& dialog, QDialog* window)
+{
+    window->setWindowTitle(Text(dialog.caption));
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+    window->setFont(DialogFont(dialog.fontFace, dialog.fontPoints));
+    window->setFixedSize(Res::DluToPixelsX(dialog.cx), Res::DluToPixelsY(dialog.cy));
+    const QIcon icon = ApplicationIcon();
+    if (!icon.isNull())
+        window->setWindowIcon(icon);
+    return BuildControls(dialog, window);
 }

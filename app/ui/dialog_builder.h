@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QWidget>
 
+class QDialog;
+
 #include <map>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,11 @@ struct BuiltControls {
 // (the parent's client origin). Placeholders of owner-drawn buttons are not
 // created: the window makes those buttons itself.
 BuiltControls BuildControls(const Res::DialogTemplate& dialog, QWidget* parent, QPoint origin = {});
+
+// Makes dialog a modal dialog window of the template: its caption, a frame
+// with caption, system menu and close box and no sizing border, the
+// template's font and size, the program's icon; then builds its controls.
+BuiltControls BuildDialog(const Res::DialogTemplate& dialog, QDialog* window);
 
 // The pixel rectangle of a control, at the given client origin.
 QRect ControlRect(const Res::ControlTemplate& control, QPoint origin = {});

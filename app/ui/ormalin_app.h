@@ -56,6 +56,9 @@ public:
     COrmalinDoc& Document() { return *document_; }
     CMainFrame* Frame() const { return frame_.get(); }
     COrmalinDlg* Form() const { return form_; }
+    // The wave-out devices the preview plays on (and the Device Options
+    // dialog lists); null before start-up created the player.
+    WaveOut* WaveOutDevices() const { return waveOut_.get(); }
     const std::string& CommandLineText() const { return commandLine_; }
 
 private:

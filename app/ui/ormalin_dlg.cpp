@@ -126,6 +126,9 @@ COrmalinDlg::COrmalinDlg(Profile& profile, QWidget* parent) : QWidget(parent), m
 
 COrmalinDlg::~COrmalinDlg()
 {
+    // The player's callback thread mixes from the readers while a preview
+    // plays: the devices stop (after a refill in progress) before they go.
+    StopPlayer();
     // No tick may run into a form being destroyed. The worker reads the
     // readers and m_settings until it ends: ask it to stop and wait, still
     // dispatching what it may be waiting for (a message box it shows
@@ -328,6 +331,7 @@ CEdit* COrmalinDlg::NameField(ChannelSlot slot) const
 
 void COrmalinDlg::OnInitialUpdate()
 {
+    ClosePreview();
     DoDataExchange();
 
     // The form shows everything up to 10 pixels beyond the Playback box, and
@@ -391,6 +395,8 @@ void COrmalinDlg::OnUpdate(long hint)
     DoDataExchange();
     if (hint != kHintSettingsReplaced)
         return;
+    // The sources are about to be replaced: no preview may read them.
+    ClosePreview();
     m_editPlayTime->SetWindowText(kPlayTimeReset);
     m_editStartTime->SetWindowText(kEncodeTimeReset);
     m_editEndTime->SetWindowText(kEncodeTimeReset);
@@ -419,12 +425,13 @@ void COrmalinDlg::OnUpdate(long hint)
 
 void COrmalinDlg::ShowStandardImages(bool withClear)
 {
-    for (const ChannelRow& row : kChannelRows) {
-        MuteButton(row.slot)->SetBitmap(m_bmpAudible);
-        SoloButton(row.slot)->SetBitmap(m_bmpSoloUp);
-        if (withClear)
+    if (withClear)
+        for (const ChannelRow& row : kChannelRows)
             ClearButton(row.slot)->SetBitmap(m_bmpClear);
-    }
+    // Mute and Solo survive New and Open in the readers (a muted channel
+    // stays muted when its file changes): the buttons show them as they are,
+    // which is audible and unsoloed for the readers of a fresh form.
+    RefreshMuteSoloImages();
 }
 
 void COrmalinDlg::SizeFrameToForm(int cx, int cy)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/encode_job.h"
+#include "app/mute_solo.h"
 #include "app/file_dialogs.h"
 #include "app/ormalin_doc.h"
 #include "app/ormalin_encoder.h"
@@ -36,6 +37,7 @@
 #include <string_view>
 
 class CMainFrame;
+enum class TransportEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -180,6 +182,9 @@ public:
     bool AnySoloChecked() const;
     void UpdateSoloState();
     void RefreshMuteSoloImages();
+    // Ends a preview, a rewind or a fast forward as Stop does; called before
+    // the document replaces the sources.
+    void ClosePreview();
 
     // The message map: which handler each control notification reaches.
     enum class Notification { Clicked, SelEndOk, Update };
@@ -310,6 +315,22 @@ private:
     void SizeFrameToForm(int cx, int cy);
     void ShowStandardImages(bool withClear);
     void RunMessageMapEntry(const MessageMapEntry& entry);
+
+    // --- preview transport, mute and solo (ormalin_dlg_transport.cpp) ---
+
+    // Whether an encode runs: Space and the end of a rewind then do nothing.
+    bool EncodeInProgress() const;
+    // The checks before a play, each showing its message on failure.
+    bool DestinationPlayable();
+    bool SourcesPlayable();
+    void ApplyTransport(TransportEvent event);
+    void ShowPlayTime();
+    void RepaintModeSwitches();
+    // Stops the player's devices, so that its callback thread mixes from the
+    // readers no more; the form's destruction calls it before they go.
+    void StopPlayer();
+    SourceReaders Sources() const;
+    SoloChecks SoloStates() const;
 
     // Files and encode (ormalin_dlg_files.cpp, ormalin_dlg_encode.cpp).
     void LoadChannelFromButton(ChannelSlot slot);

@@ -29,15 +29,18 @@ protected:
     }
 
     // Starts the application; the profile is the one NewProfile made, or a
-    // fresh one. The preview plays on a fake backend with the devices of
-    // deviceSpecs.
-    void Start(const std::vector<std::string>& arguments = {"ormalin"})
+    // fresh one. The preview plays on backend, or when there is none on a
+    // fake backend with the devices of deviceSpecs (waveOut).
+    void Start(const std::vector<std::string>& arguments = {"ormalin"}, std::unique_ptr<WaveOut> backend = nullptr)
     {
         if (!pendingProfile)
             NewProfile();
-        auto fake = std::make_unique<FakeWaveOut>(deviceSpecs);
-        waveOut = fake.get();
-        app = std::make_unique<COrmalinApp>(std::move(pendingProfile), &dialogs, std::move(fake));
+        if (!backend) {
+            auto fake = std::make_unique<FakeWaveOut>(deviceSpecs);
+            waveOut = fake.get();
+            backend = std::move(fake);
+        }
+        app = std::make_unique<COrmalinApp>(std::move(pendingProfile), &dialogs, std::move(backend));
         ASSERT_TRUE(app->InitInstance(arguments));
         QApplication::processEvents();
     }
