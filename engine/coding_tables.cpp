@@ -119,6 +119,13 @@ void VqCodebook::Load(const char* bottomPath, const char* topPath)
     topCount = LoadCodebookLevel(topPath, dimension, top);
     if (dimension != bottomDimension || topCount > bottomCount || bottomCount % topCount != 0)
         Malformed(topPath, "Codebook levels do not match");
+    Arrange();
+}
+
+void VqCodebook::Arrange()
+{
+    topSearch.Arrange(top, 1, topCount, dimension);
+    bottomSearch.Arrange(bottom, topCount, bottomCount / topCount, dimension);
 }
 
 void BlockCodeTable::Load(const char* path)

@@ -15,34 +15,6 @@ namespace {
 constexpr float kPredictionMin = -8388608.0f;
 constexpr float kPredictionMax = 8388607.0f;
 
-// The nearest entry among count entries of `dimension` floats, comparing the
-// first m values; the first of equal distances wins.
-int Nearest(const float* entries, int count, int dimension, const float* target, int m)
-{
-    double best = 1e11f;
-    int bestIndex = 0;
-    for (int e = 0; e < count; ++e, entries += dimension) {
-        // The partial sum only grows: once it reaches the best distance the
-        // entry cannot win, so the rest of it is skipped.
-        double d = 0.0;
-        int i = 0;
-        for (; i < m; i += 8) {
-            const int end = i + 8 < m ? i + 8 : m;
-            for (int j = i; j < end; ++j) {
-                const double diff = static_cast<double>(target[j]) - entries[j];
-                d += diff * diff;
-            }
-            if (d >= best)
-                break;
-        }
-        if (i >= m && d < best) {
-            best = d;
-            bestIndex = e;
-        }
-    }
-    return bestIndex;
-}
-
 // Looks up a codebook entry; false (with the guard message) when the index
 // lies outside the bottom level.
 const float* Entry(const VqCodebook& book, int index)
@@ -69,9 +41,16 @@ bool LoadCoefficients(int index)
 int TwoLevelSearch(const VqCodebook& book, const float* target, int m)
 {
     const int blockSize = book.bottomCount / book.topCount;
-    const int t = Nearest(book.top.data(), book.topCount, book.dimension, target, m);
-    const float* block = book.bottom.data() + static_cast<size_t>(t) * blockSize * book.dimension;
-    return t * blockSize + Nearest(block, blockSize, book.dimension, target, m);
+    // A book whose levels were set without arranging them is searched
+    // exhaustively (with the same result).
+    if (!book.topSearch.Holds(1, book.topCount, book.dimension) ||
+        !book.bottomSearch.Holds(book.topCount, blockSize, book.dimension)) {
+        const int t = ExhaustiveNearest(book.top.data(), book.topCount, book.dimension, target, m);
+        const float* block = book.bottom.data() + static_cast<size_t>(t) * blockSize * book.dimension;
+        return t * blockSize + ExhaustiveNearest(block, blockSize, book.dimension, target, m);
+    }
+    const int t = book.topSearch.Nearest(0, target, m);
+    return t * blockSize + book.bottomSearch.Nearest(t, target, m);
 }
 
 void SubbandCoder::AnalysePrediction(int sf)

@@ -1,0 +1,220 @@
+// The exact nearest-entry search. A first pass sums the squared differences
+// of every entry in single precision, many entries side by side; its error
+// is bounded relative to the distance itself (a sum of non-negative terms),
+// so every entry whose approximate distance lies beyond the smallest one by
+// more than that bound is certainly farther than the nearest. The few that
+// remain are compared in double precision, in index order, exactly as the
+// exhaustive search compares them.
+#include "engine/vq_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Entries compared side by side in the first pass (in several vectors, so
+// that their sums do not wait for one another).
+constexpr int kLanes = VqSearchLevel::kBlockEntries;
+
+constexpr double kSearchLimit = 1e11f;
+
+// The distance as the exhaustive search forms it, from the values of one
+// entry `step` floats apart.
+double ExactDistance(const float* entry, ptrdiff_t step, const float* target, int m)
+{
+    double d = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double diff = static_cast<double>(target[i]) - entry[i * step];
+        d += diff * diff;
+    }
+    return d;
+}
+
+// Four floats side by side (the compiler's vector extension; plain SSE on
+// x86-64, a pair of registers or scalar code elsewhere).
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline Float4 Min4(Float4 a, Float4 b) { return a < b ? a : b; }
+
+inline float Least(float a, float b) { return a < b ? a : b; }
+
+// Single-precision distances of the target to every entry of `blocks`
+// blocks of kLanes entries (padding included) into out, and the smallest of
+// each block into blockLeast. The portable form, four floats side by side.
+void ApproximateDistances(const float* columns, int blocks, int dimension, const float* target, int m, float* out,
+                          float* blockLeast)
+{
+    constexpr int kVectors = kLanes / 4;
+    for (int b = 0; b < blocks; ++b) {
+        Float4 sum[kVectors] = {};
+        const float* c = columns + static_cast<ptrdiff_t>(b) * dimension * kLanes;
+        for (int i = 0; i < m; ++i, c += kLanes) {
+            const float t = target[i];
+            for (int v = 0; v < kVectors; ++v) {
+                const Float4 d = t - Load4(c + 4 * v);
+                sum[v] += d * d;
+            }
+        }
+        Float4 lowest = sum[0];
+        for (int v = 0; v < kVectors; ++v) {
+            Store4(out + b * kLanes + 4 * v, sum[v]);
+            lowest = Min4(lowest, sum[v]);
+        }
+        blockLeast[b] = Least(Least(lowest[0], lowest[1]), Least(lowest[2], lowest[3]));
+    }
+}
+
+using DistanceKernel = void (*)(const float*, int, int, const float*, int, float*, float*);
+
+#if defined(__x86_64__)
+// The same with eight floats side by side and fused multiply-adds, for
+// processors with AVX2 and FMA (chosen at run time). A fused step rounds
+// once where the portable form rounds twice, so the error bound holds.
+__attribute__((target("avx2,fma"))) void ApproximateDistancesWide(const float* columns, int blocks, int dimension,
+                                                                   const float* target, int m, float* out, float* blockLeast)
+{
+    for (int b = 0; b < blocks; ++b) {
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+        const float* c = columns + static_cast<ptrdiff_t>(b) * dimension * kLanes;
+        for (int i = 0; i < m; ++i, c += kLanes) {
+            const __m256 t = _mm256_broadcast_ss(target + i);
+            const __m256 d0 = _mm256_sub_ps(t, _mm256_loadu_ps(c));
+            const __m256 d1 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 8));
+            const __m256 d2 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 16));
+            const __m256 d3 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 24));
+            s0 = _mm256_fmadd_ps(d0, d0, s0);
+            s1 = _mm256_fmadd_ps(d1, d1, s1);
+            s2 = _mm256_fmadd_ps(d2, d2, s2);
+            s3 = _mm256_fmadd_ps(d3, d3, s3);
+        }
+        float* o = out + b * kLanes;
+        _mm256_storeu_ps(o, s0);
+        _mm256_storeu_ps(o + 8, s1);
+        _mm256_storeu_ps(o + 16, s2);
+        _mm256_storeu_ps(o + 24, s3);
+        // min(a, b) is a < b ? a : b, as in the portable form.
+        const __m256 lowest = _mm256_min_ps(_mm256_min_ps(s0, s1), _mm256_min_ps(s2, s3));
+        __m128 h = _mm_min_ps(_mm256_castps256_ps128(lowest), _mm256_extractf128_ps(lowest, 1));
+        h = _mm_min_ps(h, _mm_movehl_ps(h, h));
+        h = _mm_min_ss(h, _mm_shuffle_ps(h, h, 1));
+        blockLeast[b] = _mm_cvtss_f32(h);
+    }
+}
+
+bool WideKernelAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+#else
+constexpr DistanceKernel ApproximateDistancesWide = nullptr;
+bool WideKernelAvailable() { return false; }
+#endif
+
+DistanceKernel distanceKernel = WideKernelAvailable() ? ApproximateDistancesWide : ApproximateDistances;
+
+}  // namespace
+
+bool UseWideVqKernel(bool wide)
+{
+    if (wide && !WideKernelAvailable())
+        return false;
+    distanceKernel = wide ? ApproximateDistancesWide : ApproximateDistances;
+    return true;
+}
+
+int ExhaustiveNearest(const float* entries, int count, int dimension, const float* target, int m)
+{
+    double best = kSearchLimit;
+    int bestIndex = 0;
+    for (int e = 0; e < count; ++e) {
+        const double d = ExactDistance(entries + static_cast<ptrdiff_t>(e) * dimension, 1, target, m);
+        if (d < best) {
+            best = d;
+            bestIndex = e;
+        }
+    }
+    return bestIndex;
+}
+
+void VqSearchLevel::Arrange(const std::vector<float>& entries, int groups, int groupSize, int dimension)
+{
+    groups_ = groups;
+    groupSize_ = groupSize;
+    dimension_ = dimension;
+    blocks_ = (groupSize + kLanes - 1) / kLanes;
+    // Padding entries at infinity: their distances are never the smallest.
+    columns_.assign(static_cast<size_t>(groups) * blocks_ * dimension * kLanes, std::numeric_limits<float>::infinity());
+    for (int g = 0; g < groups; ++g)
+        for (int e = 0; e < groupSize; ++e)
+            for (int i = 0; i < dimension; ++i)
+                columns_[((static_cast<size_t>(g) * blocks_ + e / kLanes) * dimension + i) * kLanes + e % kLanes] =
+                    entries[(static_cast<size_t>(g) * groupSize + e) * dimension + i];
+}
+
+int VqSearchLevel::Nearest(int g, const float* target, int m) const
+{
+    const float* columns = Columns(g);
+    // The approximations: on the stack for the groups of the engine's books
+    // (up to 4096 entries), else in a buffer kept for the next search.
+    constexpr int kStackBlocks = 4096 / kLanes;
+    float stackApproximations[kStackBlocks * kLanes], stackLeast[kStackBlocks];
+    float* approximations = stackApproximations;
+    float* blockLeast = stackLeast;
+    if (blocks_ > kStackBlocks) {
+        static thread_local std::vector<float> buffer;
+        buffer.resize(static_cast<size_t>(blocks_) * (kLanes + 1));
+        approximations = buffer.data();
+        blockLeast = approximations + static_cast<ptrdiff_t>(blocks_) * kLanes;
+    }
+    distanceKernel(columns, blocks_, dimension_, target, m, approximations, blockLeast);
+    float least = blockLeast[0];
+    for (int b = 1; b < blocks_; ++b)
+        least = Least(least, blockLeast[b]);
+
+    // Each single-precision distance lies within (m + 2) units of the last
+    // place of the true distance (one rounding for the difference, one for
+    // the square, at most m - 1 for the sum); the margin is eight times
+    // that, and the absolute term covers squares that fall below the
+    // smallest normal float.
+    // (The limit is rounded up to a float: a larger limit only lets more
+    // entries through to the exact comparison.)
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float limit = kInfinity;
+    if (least <= std::numeric_limits<float>::max())
+        limit = std::nextafter(static_cast<float>(static_cast<double>(least) * (1.0 + (m + 4) * 0x1p-21) + 1e-30), kInfinity);
+    // With no finite approximation (a target beyond the float range, or not
+    // a number) every entry is compared exactly.
+    const bool all = !(limit < kInfinity);
+
+    double best = kSearchLimit;
+    int bestIndex = 0;
+    for (int b = 0, e0 = 0; b < blocks_; ++b, e0 += kLanes) {
+        if (!all && !(blockLeast[b] <= limit))
+            continue;
+        const int end = std::min(e0 + kLanes, groupSize_);
+        for (int e = e0; e < end; ++e) {
+            if (!all && !(approximations[e] <= limit))
+                continue;
+            const float* entry = columns + static_cast<ptrdiff_t>(e / kLanes) * dimension_ * kLanes + e % kLanes;
+            const double d = ExactDistance(entry, kLanes, target, m);
+            if (d < best) {
+                best = d;
+                bestIndex = e;
+            }
+        }
+    }
+    return bestIndex;
+}
