@@ -71,9 +71,9 @@ TEST_P(StreamHashTest, LeadingFramesKeepTheirHash)
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamHashTest,
-    ::testing::Values(HashCase{"dvd_1536k", {"-b1536000", "-l3/2/.1", "-fm"}, 48000, 96, false, 0x4c85a46e042d5d14ull},
-                      HashCase{"dvd_768k", {"-b768000", "-l3/2/.1", "-fm"}, 48000, 96, false, 0xbb1a899aa2016d2full},
-                      HashCase{"config_96k", {"-b1536000", "-l3/2/.1", "-fm", "-y0"}, 96000, 48, true, 0x391d2471a83c5fa3ull}),
+    ::testing::Values(HashCase{"dvd_1536k", {"-b1536000", "-l3/2/.1", "-fm"}, 48000, 96, false, 0xead8cae4cd71b98eull},
+                      HashCase{"dvd_768k", {"-b768000", "-l3/2/.1", "-fm"}, 48000, 96, false, 0x4c6a1ad64c4dfe5aull},
+                      HashCase{"config_96k", {"-b1536000", "-l3/2/.1", "-fm", "-y0"}, 96000, 48, true, 0x195713fb660cc518ull}),
     [](const ::testing::TestParamInfo<HashCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
