@@ -197,10 +197,36 @@ void CScaleTable::Load(const char* path, bool asInt)
         else
             floatValues[static_cast<size_t>(row)] = static_cast<float>(value);
     }
-    if (asInt)
+    if (asInt) {
         lastInt = intValues.back();
-    else
+        runningMaximum = intValues;
+        for (size_t i = 1; i < runningMaximum.size(); ++i)
+            runningMaximum[i] = std::max(runningMaximum[i], runningMaximum[i - 1]);
+    } else {
         lastFloat = floatValues.back();
+        runningMaximum.clear();
+    }
+}
+
+int CScaleTable::FirstIntAtLeast(float value) const
+{
+    const int rows = std::min(rowCount, static_cast<int>(intValues.size()));
+    if (runningMaximum.size() != intValues.size()) {
+        // Values not loaded by LoadInt: row by row.
+        for (int i = 0; i < rows; ++i)
+            if (static_cast<float>(intValues[static_cast<size_t>(i)]) >= value)
+                return i;
+        return -1;
+    }
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (static_cast<float>(runningMaximum[static_cast<size_t>(mid)]) >= value)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo < rows ? lo : -1;
 }
 
 int CScaleTable::IndexOfInt(int key)

@@ -91,6 +91,9 @@ public:
 
     int IntAt(int row) const { return intValues[static_cast<size_t>(row)]; }
     float FloatAt(int row) const { return floatValues[static_cast<size_t>(row)]; }
+    // The first row below rowCount whose integer value, as a float, is at
+    // least value; -1 when there is none.
+    int FirstIntAtLeast(float value) const;
 
     int rowCount = 0;
     int notFound = 0;
@@ -101,6 +104,11 @@ public:
 
 private:
     void Load(const char* path, bool asInt);
+
+    // The largest integer value up to each row (filled by LoadInt): the
+    // first row whose value reaches a given one is the first where this
+    // running maximum does, and that row a binary search finds.
+    std::vector<int> runningMaximum;
 };
 
 // The codebook instances, filled by LoadStartupTables.

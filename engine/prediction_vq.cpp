@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr float kPredictionMin = -8388608.0f;
-constexpr float kPredictionMax = 8388607.0f;
-
 // Looks up a codebook entry; false (with the guard message) when the index
 // lies outside the bottom level.
 const float* Entry(const VqCodebook& book, int index)
@@ -100,14 +97,9 @@ void SubbandCoder::AnalysePrediction(int sf)
     if (!LoadCoefficients(index))
         std::copy(c, c + 4, predictionCoefficients);
 
-    const float c0 = predictionCoefficients[0], c1 = predictionCoefficients[1];
-    const float c2 = predictionCoefficients[2], c3 = predictionCoefficients[3];
     float sum = 0.0f;
     for (int t = 0; t < n; ++t) {
-        float P = static_cast<float>(std::floor(static_cast<double>(c0) * y[t + 3] + static_cast<double>(c1) * y[t + 2] +
-                                                static_cast<double>(c2) * y[t + 1] + static_cast<double>(c3) * y[t] + 0.5));
-        P = std::clamp(P, kPredictionMin, kPredictionMax);
-        const float d = P - y[t + 4];
+        const float d = PredictSample(predictionCoefficients, y + t + 4) - y[t + 4];
         sum += d * d;
     }
     const float R = sum / static_cast<float>(n);

@@ -13,17 +13,13 @@ float predictionCoefficients[4] = {};
 
 namespace {
 
-// Prediction sums are held inside the 24-bit sample range.
-constexpr float kPredictionMin = -8388608.0f;
-constexpr float kPredictionMax = 8388607.0f;
-
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // floor(x + 0.5) in double precision, clamped to the index range. The
 // clamp happens in double so that a huge quotient cannot overflow the int.
 inline int RoundIndex(double x, int lo, int hi)
 {
-    const double r = std::floor(x + 0.5);
+    const double r = Floor(x + 0.5);
     if (r < lo)
         return lo;
     if (r > hi)
@@ -109,10 +105,8 @@ namespace {
 // table's trailing zero entries are never chosen.
 int ScaleIndexFor(const CScaleTable& table, float value)
 {
-    for (int i = 0; i < table.rowCount; ++i)
-        if (static_cast<float>(table.IntAt(i)) >= value)
-            return i;
-    return LargestValidScaleIndex(table);
+    const int index = table.FirstIntAtLeast(value);
+    return index >= 0 ? index : LargestValidScaleIndex(table);
 }
 
 }  // namespace
@@ -196,13 +190,10 @@ void SubbandCoder::Quantise()
         } else {
             std::printf("VQ lookup failure : Index=%d while TableSize=%d\n", pvq, lpcCodebook.bottomCount);
         }
-        const float c0 = predictionCoefficients[0], c1 = predictionCoefficients[1];
-        const float c2 = predictionCoefficients[2], c3 = predictionCoefficients[3];
+        const float c[4] = {predictionCoefficients[0], predictionCoefficients[1], predictionCoefficients[2],
+                            predictionCoefficients[3]};
         for (int i = 0; i < n; ++i) {
-            const float* R = out + i;  // R[-1] is the previous reconstruction
-            float P = static_cast<float>(std::floor(static_cast<double>(c0) * R[-1] + static_cast<double>(c1) * R[-2] +
-                                                    static_cast<double>(c2) * R[-3] + static_cast<double>(c3) * R[-4] + 0.5));
-            P = std::clamp(P, kPredictionMin, kPredictionMax);
+            const float P = PredictSample(c, out + i);  // out[i - 1] is the previous reconstruction
             const int index = RoundIndex((static_cast<double>(x[i]) - P) / D, lo, hi);
             q[i] = index;
             out[i] = static_cast<float>(index) * D + P;

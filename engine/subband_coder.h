@@ -2,6 +2,7 @@
 // everything decided about them per subframe.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Frames hold at most 128 samples per subband and at most four subframes.
@@ -64,6 +65,28 @@ private:
 // The prediction coefficients in use: set by the prediction analysis and by
 // every coefficient lookup of the quantisers, read by the quantisers.
 extern float predictionCoefficients[4];
+
+// floor(x) for every double, without a library call.
+inline double Floor(double x)
+{
+    // Beyond 2^52 every double is an integer; not-a-number stays itself.
+    if (!(std::fabs(x) < 0x1p52))
+        return x;
+    const double t = static_cast<double>(static_cast<int64_t>(x));  // towards zero
+    if (t > x)
+        return t - 1.0;
+    return t != 0.0 ? t : 0.0 * x;  // the zero keeps the sign of x, as floor does
+}
+
+// The ADPCM prediction of a sample from the four values before it
+// (past[-1] the latest) with the coefficients c: floor(sum + 0.5) in double
+// precision, held within the 24-bit sample range.
+inline float PredictSample(const float* c, const float* past)
+{
+    const float P = static_cast<float>(Floor(static_cast<double>(c[0]) * past[-1] + static_cast<double>(c[1]) * past[-2] +
+                                             static_cast<double>(c[2]) * past[-3] + static_cast<double>(c[3]) * past[-4] + 0.5));
+    return P < -8388608.0f ? -8388608.0f : (P > 8388607.0f ? 8388607.0f : P);
+}
 
 // Two-level codebook search: the nearest top entry over the first m values,
 // then the nearest entry of its block. Returns the bottom index.
