@@ -50,7 +50,7 @@ int TwoLevelSearch(const VqCodebook& book, const float* target, int m)
     return t * blockSize + book.bottomSearch.Nearest(t, target, m);
 }
 
-void SubbandCoder::AnalysePrediction(int sf)
+ROUNDING_CLONES void SubbandCoder::AnalysePrediction(int sf)
 {
     const int n = subsubframeSamples * subsubframeCount;
     const int s0 = n * sf;
@@ -61,12 +61,18 @@ void SubbandCoder::AnalysePrediction(int sf)
     // y(0 .. n+3): the four values before the subframe, then its samples.
     const float* y = analysisInput + s0;
 
+    // Autocorrelation r(k), each sum in ascending i as the definition runs
+    // it; the five sums advance together (they do not wait for one another),
+    // first over the positions all of them have, then each over its rest.
+    double correlation[5] = {};
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k <= 4; ++k)
+            correlation[k] += static_cast<double>(y[i]) * y[i + k];
     float r[5];
     for (int k = 0; k <= 4; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i <= n + 3 - k; ++i)
-            sum += static_cast<double>(y[i]) * y[i + k];
-        r[k] = static_cast<float>(sum);
+        for (int i = n; i <= n + 3 - k; ++i)
+            correlation[k] += static_cast<double>(y[i]) * y[i + k];
+        r[k] = static_cast<float>(correlation[k]);
     }
 
     // Levinson-Durbin recursion of order 4. Once the prediction error E

@@ -19,7 +19,7 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 // clamp happens in double so that a huge quotient cannot overflow the int.
 inline int RoundIndex(double x, int lo, int hi)
 {
-    const double r = Floor(x + 0.5);
+    const double r = RoundHalfUp(x);
     if (r < lo)
         return lo;
     if (r > hi)
@@ -125,7 +125,7 @@ void SubbandCoder::ChooseScaleIndices(const CScaleTable& table)
     }
 }
 
-void SubbandCoder::Quantise()
+ROUNDING_CLONES void SubbandCoder::Quantise()
 {
     const int L = std::max(7, huffmanAbitsLimit);
     const int ssc = subsubframeCount;

@@ -66,25 +66,25 @@ private:
 // every coefficient lookup of the quantisers, read by the quantisers.
 extern float predictionCoefficients[4];
 
-// floor(x) for every double, without a library call.
-inline double Floor(double x)
-{
-    // Beyond 2^52 every double is an integer; not-a-number stays itself.
-    if (!(std::fabs(x) < 0x1p52))
-        return x;
-    const double t = static_cast<double>(static_cast<int64_t>(x));  // towards zero
-    if (t > x)
-        return t - 1.0;
-    return t != 0.0 ? t : 0.0 * x;  // the zero keeps the sign of x, as floor does
-}
+// floor(x + 0.5) in double precision: halves round up.
+inline double RoundHalfUp(double x) { return std::floor(x + 0.5); }
+
+// The functions that round in their inner loops are also built for SSE4.1,
+// chosen at run time, where floor is one instruction instead of a library
+// call; both builds compute the same values.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
+#else
+#define ROUNDING_CLONES
+#endif
 
 // The ADPCM prediction of a sample from the four values before it
 // (past[-1] the latest) with the coefficients c: floor(sum + 0.5) in double
 // precision, held within the 24-bit sample range.
 inline float PredictSample(const float* c, const float* past)
 {
-    const float P = static_cast<float>(Floor(static_cast<double>(c[0]) * past[-1] + static_cast<double>(c[1]) * past[-2] +
-                                             static_cast<double>(c[2]) * past[-3] + static_cast<double>(c[3]) * past[-4] + 0.5));
+    const float P = static_cast<float>(RoundHalfUp(static_cast<double>(c[0]) * past[-1] + static_cast<double>(c[1]) * past[-2] +
+                                                   static_cast<double>(c[2]) * past[-3] + static_cast<double>(c[3]) * past[-4]));
     return P < -8388608.0f ? -8388608.0f : (P > 8388607.0f ? 8388607.0f : P);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <random>
 
@@ -114,18 +113,6 @@ TEST_F(SubbandCoderTest, SilentAndLoudSubbandsGetValidScaleIndices)
     sb.ChooseScaleIndices(scales7);
     EXPECT_GE(scales7.IntAt(sb.SCALES[0]), 1000);
     EXPECT_LT(scales7.IntAt(sb.SCALES[0] - 1), 1000);
-}
-
-TEST(SubbandRounding, FloorAsTheLibraryRoundsIt)
-{
-    const double values[] = {-2.5, -1.0, -0.5, -1e-300, -0.0, 0.0, 1e-300, 0.3, 0.5, 2.5, 8388607.5, -8388608.5,
-                             4503599627370495.5, -4503599627370495.5, 0x1p52, -0x1p52, 1e300, -1e300,
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const double v : values) {
-        EXPECT_EQ(Floor(v), std::floor(v)) << v;
-        EXPECT_EQ(std::signbit(Floor(v)), std::signbit(std::floor(v))) << v;
-    }
-    EXPECT_TRUE(std::isnan(Floor(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST_F(SubbandCoderTest, QuantiserRoundingAndRanges)
