@@ -62,10 +62,15 @@ public:
         abits_[cell] = abits;
         coder_[cell]->priority[sf_] = priority;
         coder_[cell]->ABITS[sf_] = abits;
+        // Up the tree: each match between the winner so far on the cell's
+        // way and the other side.
+        uint64_t key = Key(priority, cell);
         int i = leaves_ + cell;
-        keys_[i] = Key(priority, cell);
-        for (i /= 2; i >= 1; i /= 2)
-            keys_[i] = std::max(keys_[2 * i], keys_[2 * i + 1]);
+        keys_[i] = key;
+        for (; i > 1; i /= 2) {
+            key = std::max(key, keys_[i ^ 1]);
+            keys_[i / 2] = key;
+        }
     }
 
 private:

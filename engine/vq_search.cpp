@@ -8,12 +8,14 @@
 #include "engine/vq_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -125,6 +127,25 @@ bool WideKernelAvailable() { return false; }
 
 DistanceKernel distanceKernel = WideKernelAvailable() ? ApproximateDistancesWide : ApproximateDistances;
 
+// The next float above a positive finite one.
+inline float NextFloatUp(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) + 1u); }
+
+// The entries of a block whose approximate distance is at most the limit,
+// as bits (bit k for entry k).
+uint32_t NearEntries(const float* approximations, float limit)
+{
+    uint32_t near = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(limit);
+    for (int v = 0; v < kLanes / 4; ++v)
+        near |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(approximations + 4 * v), l))) << (4 * v);
+#else
+    for (int k = 0; k < kLanes; ++k)
+        near |= static_cast<uint32_t>(approximations[k] <= limit) << k;
+#endif
+    return near;
+}
+
 }  // namespace
 
 bool UseWideVqKernel(bool wide)
@@ -194,7 +215,7 @@ int VqSearchLevel::Nearest(int g, const float* target, int m) const
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float limit = kInfinity;
     if (least <= std::numeric_limits<float>::max())
-        limit = std::nextafter(static_cast<float>(static_cast<double>(least) * (1.0 + (m + 4) * 0x1p-21) + 1e-30), kInfinity);
+        limit = NextFloatUp(static_cast<float>(static_cast<double>(least) * (1.0 + (m + 4) * 0x1p-21) + 1e-30));
     // With no finite approximation (a target beyond the float range, or not
     // a number) every entry is compared exactly.
     const bool all = !(limit < kInfinity);
@@ -204,10 +225,10 @@ int VqSearchLevel::Nearest(int g, const float* target, int m) const
     for (int b = 0, e0 = 0; b < blocks_; ++b, e0 += kLanes) {
         if (!all && !(blockLeast[b] <= limit))
             continue;
-        const int end = std::min(e0 + kLanes, groupSize_);
-        for (int e = e0; e < end; ++e) {
-            if (!all && !(approximations[e] <= limit))
-                continue;
+        for (uint32_t near = all ? ~0u : NearEntries(approximations + e0, limit); near != 0; near &= near - 1) {
+            const int e = e0 + std::countr_zero(near);
+            if (e >= groupSize_)
+                break;
             const float* entry = columns + static_cast<ptrdiff_t>(e / kLanes) * dimension_ * kLanes + e % kLanes;
             const double d = ExactDistance(entry, kLanes, target, m);
             if (d < best) {
