@@ -1,10 +1,11 @@
-// The exact nearest-entry search. A first pass sums the squared differences
-// of every entry in single precision, many entries side by side; its error
-// is bounded relative to the distance itself (a sum of non-negative terms),
-// so every entry whose approximate distance lies beyond the smallest one by
-// more than that bound is certainly farther than the nearest. The few that
-// remain are compared in double precision, in index order, exactly as the
-// exhaustive search compares them.
+// The exact nearest-entry search. A first pass forms the distance of every
+// entry in single precision, many entries side by side, as
+// |t|^2 + |e|^2 - 2 t.e (the norms of the entries are kept with them). Its
+// error is bounded by a small multiple of (|t| + |e|)^2, so every entry
+// whose approximate distance exceeds the smallest by more than twice that
+// bound is certainly farther than the nearest. The few that remain are
+// compared in double precision, in index order, exactly as the exhaustive
+// search compares them.
 #include "engine/vq_search.h"
 
 #include <algorithm>
@@ -58,53 +59,61 @@ inline float Least(float a, float b) { return a < b ? a : b; }
 
 // Single-precision distances of the target to every entry of `blocks`
 // blocks of kLanes entries (padding included) into out, and the smallest of
-// each block into blockLeast. The portable form, four floats side by side.
-void ApproximateDistances(const float* columns, int blocks, int dimension, const float* target, int m, float* out,
-                          float* blockLeast)
+// each block into blockLeast. norms points at the first block's norms over
+// m values; targetNorm is |t|^2 over m values. The portable form, four
+// floats side by side.
+void ApproximateDistances(const float* columns, const float* norms, int blocks, int dimension, const float* target, int m,
+                          float targetNorm, float* out, float* blockLeast)
 {
     constexpr int kVectors = kLanes / 4;
+    const ptrdiff_t blockSize = static_cast<ptrdiff_t>(dimension) * kLanes;
     for (int b = 0; b < blocks; ++b) {
-        Float4 sum[kVectors] = {};
-        const float* c = columns + static_cast<ptrdiff_t>(b) * dimension * kLanes;
+        Float4 dot[kVectors] = {};
+        const float* c = columns + b * blockSize;
         for (int i = 0; i < m; ++i, c += kLanes) {
             const float t = target[i];
-            for (int v = 0; v < kVectors; ++v) {
-                const Float4 d = t - Load4(c + 4 * v);
-                sum[v] += d * d;
-            }
+            for (int v = 0; v < kVectors; ++v)
+                dot[v] += t * Load4(c + 4 * v);
         }
-        Float4 lowest = sum[0];
+        const float* n = norms + b * blockSize;
+        Float4 lowest = {};
         for (int v = 0; v < kVectors; ++v) {
-            Store4(out + b * kLanes + 4 * v, sum[v]);
-            lowest = Min4(lowest, sum[v]);
+            const Float4 d = (targetNorm + Load4(n + 4 * v)) - (dot[v] + dot[v]);
+            Store4(out + b * kLanes + 4 * v, d);
+            lowest = v == 0 ? d : Min4(lowest, d);
         }
         blockLeast[b] = Least(Least(lowest[0], lowest[1]), Least(lowest[2], lowest[3]));
     }
 }
 
-using DistanceKernel = void (*)(const float*, int, int, const float*, int, float*, float*);
+using DistanceKernel = void (*)(const float*, const float*, int, int, const float*, int, float, float*, float*);
 
 #if defined(__x86_64__)
 // The same with eight floats side by side and fused multiply-adds, for
 // processors with AVX2 and FMA (chosen at run time). A fused step rounds
 // once where the portable form rounds twice, so the error bound holds.
-__attribute__((target("avx2,fma"))) void ApproximateDistancesWide(const float* columns, int blocks, int dimension,
-                                                                   const float* target, int m, float* out, float* blockLeast)
+__attribute__((target("avx2,fma"))) void ApproximateDistancesWide(const float* columns, const float* norms, int blocks,
+                                                                   int dimension, const float* target, int m,
+                                                                   float targetNorm, float* out, float* blockLeast)
 {
+    const ptrdiff_t blockSize = static_cast<ptrdiff_t>(dimension) * kLanes;
+    const __m256 tn = _mm256_set1_ps(targetNorm);
+    const __m256 two = _mm256_set1_ps(2.0f);
     for (int b = 0; b < blocks; ++b) {
         __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
-        const float* c = columns + static_cast<ptrdiff_t>(b) * dimension * kLanes;
+        const float* c = columns + b * blockSize;
         for (int i = 0; i < m; ++i, c += kLanes) {
             const __m256 t = _mm256_broadcast_ss(target + i);
-            const __m256 d0 = _mm256_sub_ps(t, _mm256_loadu_ps(c));
-            const __m256 d1 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 8));
-            const __m256 d2 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 16));
-            const __m256 d3 = _mm256_sub_ps(t, _mm256_loadu_ps(c + 24));
-            s0 = _mm256_fmadd_ps(d0, d0, s0);
-            s1 = _mm256_fmadd_ps(d1, d1, s1);
-            s2 = _mm256_fmadd_ps(d2, d2, s2);
-            s3 = _mm256_fmadd_ps(d3, d3, s3);
+            s0 = _mm256_fmadd_ps(t, _mm256_loadu_ps(c), s0);
+            s1 = _mm256_fmadd_ps(t, _mm256_loadu_ps(c + 8), s1);
+            s2 = _mm256_fmadd_ps(t, _mm256_loadu_ps(c + 16), s2);
+            s3 = _mm256_fmadd_ps(t, _mm256_loadu_ps(c + 24), s3);
         }
+        const float* n = norms + b * blockSize;
+        s0 = _mm256_fnmadd_ps(two, s0, _mm256_add_ps(tn, _mm256_loadu_ps(n)));
+        s1 = _mm256_fnmadd_ps(two, s1, _mm256_add_ps(tn, _mm256_loadu_ps(n + 8)));
+        s2 = _mm256_fnmadd_ps(two, s2, _mm256_add_ps(tn, _mm256_loadu_ps(n + 16)));
+        s3 = _mm256_fnmadd_ps(two, s3, _mm256_add_ps(tn, _mm256_loadu_ps(n + 24)));
         float* o = out + b * kLanes;
         _mm256_storeu_ps(o, s0);
         _mm256_storeu_ps(o + 8, s1);
@@ -176,13 +185,25 @@ void VqSearchLevel::Arrange(const std::vector<float>& entries, int groups, int g
     groupSize_ = groupSize;
     dimension_ = dimension;
     blocks_ = (groupSize + kLanes - 1) / kLanes;
-    // Padding entries at infinity: their distances are never the smallest.
-    columns_.assign(static_cast<size_t>(groups) * blocks_ * dimension * kLanes, std::numeric_limits<float>::infinity());
+    // Padding entries hold zeros with an infinite norm: their distances are
+    // never the smallest.
+    const size_t size = static_cast<size_t>(groups) * blocks_ * dimension * kLanes;
+    columns_.assign(size, 0.0f);
+    norms_.assign(size, std::numeric_limits<float>::infinity());
+    largestNorm_.assign(static_cast<size_t>(groups) * dimension, 0.0);
     for (int g = 0; g < groups; ++g)
-        for (int e = 0; e < groupSize; ++e)
-            for (int i = 0; i < dimension; ++i)
-                columns_[((static_cast<size_t>(g) * blocks_ + e / kLanes) * dimension + i) * kLanes + e % kLanes] =
-                    entries[(static_cast<size_t>(g) * groupSize + e) * dimension + i];
+        for (int e = 0; e < groupSize; ++e) {
+            double norm = 0.0;
+            for (int i = 0; i < dimension; ++i) {
+                const float v = entries[(static_cast<size_t>(g) * groupSize + e) * dimension + i];
+                const size_t at = ((static_cast<size_t>(g) * blocks_ + e / kLanes) * dimension + i) * kLanes + e % kLanes;
+                columns_[at] = v;
+                norm += static_cast<double>(v) * v;
+                norms_[at] = static_cast<float>(norm);
+                double& largest = largestNorm_[static_cast<size_t>(g) * dimension + i];
+                largest = std::max(largest, std::sqrt(norm));
+            }
+        }
 }
 
 int VqSearchLevel::Nearest(int g, const float* target, int m) const
@@ -200,22 +221,28 @@ int VqSearchLevel::Nearest(int g, const float* target, int m) const
         approximations = buffer.data();
         blockLeast = approximations + static_cast<ptrdiff_t>(blocks_) * kLanes;
     }
-    distanceKernel(columns, blocks_, dimension_, target, m, approximations, blockLeast);
+    double targetNorm = 0.0;
+    for (int i = 0; i < m; ++i)
+        targetNorm += static_cast<double>(target[i]) * target[i];
+    const float* norms = norms_.data() + (columns - columns_.data()) + static_cast<ptrdiff_t>(m - 1) * kLanes;
+    distanceKernel(columns, norms, blocks_, dimension_, target, m, static_cast<float>(targetNorm), approximations,
+                   blockLeast);
     float least = blockLeast[0];
     for (int b = 1; b < blocks_; ++b)
         least = Least(least, blockLeast[b]);
 
-    // Each single-precision distance lies within (m + 2) units of the last
-    // place of the true distance (one rounding for the difference, one for
-    // the square, at most m - 1 for the sum); the margin is eight times
-    // that, and the absolute term covers squares that fall below the
-    // smallest normal float.
-    // (The limit is rounded up to a float: a larger limit only lets more
-    // entries through to the exact comparison.)
+    // Each approximation lies within (m + 5) units of the last place of
+    // (|t| + |e|)^2 of the true distance: one rounding each for |t|^2,
+    // |e|^2 and their sum, at most m + 1 for the products and sums of t.e,
+    // one for the difference. An entry more than twice that (for the
+    // largest |e| of the group) above the smallest approximation is farther
+    // than the nearest entry; the margin is doubled once more.
+    const double scale = std::sqrt(targetNorm) + largestNorm_[static_cast<size_t>(g) * dimension_ + m - 1];
+    const double margin = 4.0 * (m + 5) * 0x1p-24 * scale * scale;
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float limit = kInfinity;
-    if (least <= std::numeric_limits<float>::max())
-        limit = NextFloatUp(static_cast<float>(static_cast<double>(least) * (1.0 + (m + 4) * 0x1p-21) + 1e-30));
+    if (least <= std::numeric_limits<float>::max() && margin < 1e30)
+        limit = NextFloatUp(static_cast<float>(static_cast<double>(least) + margin));
     // With no finite approximation (a target beyond the float range, or not
     // a number) every entry is compared exactly.
     const bool all = !(limit < kInfinity);

@@ -58,4 +58,8 @@ private:
     // [((g * blocks + e / kBlockEntries) * dimension + i) * kBlockEntries + e % kBlockEntries].
     // The padding entries of a group's last block are never chosen.
     std::vector<float> columns_;
+    // At the same place: the entry's squared norm over values 0 .. i.
+    std::vector<float> norms_;
+    // Per group and i, the largest norm over values 0 .. i.
+    std::vector<double> largestNorm_;
 };
