@@ -20,11 +20,19 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 inline int RoundIndex(double x, int lo, int hi)
 {
     const double r = RoundHalfUp(x);
-    if (r < lo)
-        return lo;
-    if (r > hi)
-        return hi;
-    return static_cast<int>(r);
+    return static_cast<int>(r < lo ? lo : (r > hi ? hi : r));
+}
+
+// Quantises the samples x[0 .. count-1] with the step D into q and their
+// reconstructions into out (a loop the compiler runs several samples at a
+// time).
+inline void QuantiseRun(const float* x, int count, float D, int lo, int hi, int32_t* q, float* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int index = RoundIndex(static_cast<double>(x[i]) / D, lo, hi);
+        q[i] = index;
+        out[i] = static_cast<float>(index) * D;
+    }
 }
 
 }  // namespace
@@ -170,12 +178,8 @@ ROUNDING_CLONES void SubbandCoder::Quantise()
             const float D1 = g * rms[2 * sf];
             const float D2 = g * rms[2 * sf + 1];
             const int split = T * subsubframeSamples;
-            for (int i = 0; i < n; ++i) {
-                const float D = i < split ? D1 : D2;
-                const int index = RoundIndex(static_cast<double>(x[i]) / D, lo, hi);
-                q[i] = index;
-                out[i] = static_cast<float>(index) * D;
-            }
+            QuantiseRun(x, split, D1, lo, hi, q, out);
+            QuantiseRun(x + split, n - split, D2, lo, hi, q + split, out + split);
             continue;
         }
 
