@@ -218,15 +218,16 @@ int CScaleTable::FirstIntAtLeast(float value) const
                 return i;
         return -1;
     }
-    int lo = 0, hi = rows;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (static_cast<float>(runningMaximum[static_cast<size_t>(mid)]) >= value)
-            hi = mid;
-        else
-            lo = mid + 1;
+    // The first row whose running maximum reaches the value (each step a
+    // selection, not a branch).
+    int first = 0, count = rows;
+    while (count > 0) {
+        const int step = count / 2;
+        const int below = !(static_cast<float>(runningMaximum[static_cast<size_t>(first + step)]) >= value);
+        first += below * (step + 1);
+        count = step + below * (count - 2 * step - 1);
     }
-    return lo < rows ? lo : -1;
+    return first < rows ? first : -1;
 }
 
 int CScaleTable::IndexOfInt(int key)

@@ -103,9 +103,12 @@ ROUNDING_CLONES void SubbandCoder::AnalysePrediction(int sf)
     if (!LoadCoefficients(index))
         std::copy(c, c + 4, predictionCoefficients);
 
+    // The residual with the coefficients in use (read from a local copy).
+    const float coefficients[4] = {predictionCoefficients[0], predictionCoefficients[1], predictionCoefficients[2],
+                                   predictionCoefficients[3]};
     float sum = 0.0f;
     for (int t = 0; t < n; ++t) {
-        const float d = PredictSample(predictionCoefficients, y + t + 4) - y[t + 4];
+        const float d = PredictSample(coefficients, y + t + 4) - y[t + 4];
         sum += d * d;
     }
     const float R = sum / static_cast<float>(n);
