@@ -128,7 +128,11 @@ __attribute__((target("avx2,fma"))) void ApproximateDistancesWide(const float* c
     }
 }
 
-bool WideKernelAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool WideKernelAvailable()
+{
+    __builtin_cpu_init();  // this may run among the static initialisers
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 #else
 constexpr DistanceKernel ApproximateDistancesWide = nullptr;
 bool WideKernelAvailable() { return false; }

@@ -3,6 +3,7 @@
 // loop order) must keep these hashes. The engine is driven frame by frame
 // from the harness's test signal, so the hash covers a fixed run of leading
 // frames whatever the input files would do at their end.
+#include "engine/vq_search.h"
 #include "tests/engine/encoder_harness.h"
 
 #include <gtest/gtest.h>
@@ -54,19 +55,27 @@ protected:
 
 TEST_P(StreamHashTest, LeadingFramesKeepTheirHash)
 {
+    // With each form of the codebook search's first pass that this
+    // processor has: the search is exact, so the stream is the same.
     const HashCase& c = GetParam();
-    harness::Engine e;
-    ASSERT_TRUE(e.Build(c.options, c.rate, 6, c.configuration ? harness::Configuration96k(0) : "")) << e.failure;
-    const harness::TestSignal signal;
-    StreamHash hash;
-    for (int frame = 0; frame < c.frames; ++frame) {
-        harness::FeedFrame(*e, signal, frame);
-        e->EncodeCore(frame + 1);
-        if (samplingFrequency > 48000)
-            e->EncodeExtension(frame + 1);
-        hash.Frame(*e->wordBuffer, e->wordBuffer->BitsUsed());
+    for (const bool wide : {true, false}) {
+        if (!UseWideVqKernel(wide))
+            continue;
+        harness::Engine e;
+        ASSERT_TRUE(e.Build(c.options, c.rate, 6, c.configuration ? harness::Configuration96k(0) : "")) << e.failure;
+        const harness::TestSignal signal;
+        StreamHash hash;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            harness::FeedFrame(*e, signal, frame);
+            e->EncodeCore(frame + 1);
+            if (samplingFrequency > 48000)
+                e->EncodeExtension(frame + 1);
+            hash.Frame(*e->wordBuffer, e->wordBuffer->BitsUsed());
+        }
+        EXPECT_EQ(hash.value, c.hash) << "stream hash of " << c.name << (wide ? "" : " (portable search)") << ": 0x"
+                                      << std::hex << hash.value;
     }
-    EXPECT_EQ(hash.value, c.hash) << "stream hash of " << c.name << ": 0x" << std::hex << hash.value;
+    UseWideVqKernel(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
