@@ -8,6 +8,7 @@
 #include "engine/filter_tables_data.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -120,7 +121,12 @@ const float* SinglePrecisionPrototype()
 }
 
 // Windowing of one block's 512 samples (time order) with the prototype,
-// then folding into the 32 inputs of the cosine modulation.
+// then folding into the 32 inputs of the cosine modulation. Also built for
+// AVX2, chosen at run time: eight sums side by side instead of four, each
+// formed by the same operations in the same order.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void WindowAndFold(const float* X, const float* P, float* u)
 {
     float Z[64] = {};
@@ -182,8 +188,7 @@ void QmfFilterBank::Analyse(ChannelCoder& channel, int blocks, const float* inpu
         Lanes S[32];
         AnalyseGroup(buffer + 32 * b, n, S);
         for (int k = 0; k < 32; ++k)
-            for (int l = 0; l < n; ++l)
-                channel.subbands[k].samples[b + l] = S[k][l];
+            std::memcpy(channel.subbands[k].samples + b, &S[k], sizeof(float) * static_cast<size_t>(n));
     }
     KeepHistory(buffer + 32 * blocks, state);
 }
