@@ -2,6 +2,7 @@
 // the bit allocation: minimum allocation, water filling by priority, and
 // the exact refinement that brings the frame within 30 bits of its budget.
 #include "engine/bitstream_widths.h"
+#include "engine/coding_tables.h"
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 
@@ -143,10 +144,22 @@ void CEncoder::DecideTransients(int limit)
 
 void CEncoder::QuantiseHfVq()
 {
+    // Every target of a channel searched together (the search reads the
+    // codebook once for several of them); a target has 8 SSC <= 32 values.
+    constexpr int kLength = 32;
+    float v[32 * kMaxSubframes][kLength];
+    int index[32 * kMaxSubframes];
     for (int ch = 0; ch < primaryChannels; ++ch) {
         ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        int count = 0;
         for (int b = coder.VQSUB; b < coder.SUBS; ++b)
-            coder.subbands[b].QuantiseHfVq();
+            for (int sf = 0; sf < subframeCount; ++sf)
+                coder.subbands[b].HfVqTarget(sf, v[count++]);
+        TwoLevelSearchEach(hfCodebook, v[0], kLength, count, 8 * subsubframeCount, index);
+        count = 0;
+        for (int b = coder.VQSUB; b < coder.SUBS; ++b)
+            for (int sf = 0; sf < subframeCount; ++sf, ++count)
+                coder.subbands[b].ApplyHfVq(sf, index[count], v[count]);
     }
 }
 

@@ -50,6 +50,18 @@ int TwoLevelSearch(const VqCodebook& book, const float* target, int m)
     return t * blockSize + book.bottomSearch.Nearest(t, target, m);
 }
 
+void TwoLevelSearchEach(const VqCodebook& book, const float* targets, ptrdiff_t stride, int count, int m, int* out)
+{
+    // With a single top entry (every target's, the only candidate) all
+    // targets search the one block, together.
+    if (book.topCount == 1 && book.bottomSearch.Holds(1, book.bottomCount, book.dimension)) {
+        book.bottomSearch.NearestEach(0, targets, stride, count, m, out);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        out[k] = TwoLevelSearch(book, targets + k * stride, m);
+}
+
 ROUNDING_CLONES void SubbandCoder::AnalysePrediction(int sf)
 {
     const int n = subsubframeSamples * subsubframeCount;
@@ -122,21 +134,32 @@ ROUNDING_CLONES void SubbandCoder::AnalysePrediction(int sf)
     }
 }
 
-void SubbandCoder::QuantiseHfVq()
+void SubbandCoder::HfVqTarget(int sf, float* v) const
 {
     const int n = 8 * subsubframeCount;
+    const float g = rms[2 * sf];
+    for (int i = 0; i < n; ++i)
+        v[i] = samples[n * sf + i] / g;
+}
+
+void SubbandCoder::ApplyHfVq(int sf, int index, float* v)
+{
+    const int n = 8 * subsubframeCount;
+    const int s0 = n * sf;
+    const float g = rms[2 * sf];
+    HFREQ[sf] = index;
+    if (const float* entry = Entry(hfCodebook, index))
+        std::copy(entry, entry + n, v);
+    for (int i = 0; i < n; ++i)
+        reconstructed[4 + s0 + i] = g * v[i];
+}
+
+void SubbandCoder::QuantiseHfVq()
+{
     float v[kMaxSubbandSamples];
     for (int sf = 0; sf < subframeCount; ++sf) {
-        const int s0 = n * sf;
-        const float g = rms[2 * sf];
-        for (int i = 0; i < n; ++i)
-            v[i] = samples[s0 + i] / g;
-        const int index = TwoLevelSearch(hfCodebook, v, n);
-        HFREQ[sf] = index;
-        if (const float* entry = Entry(hfCodebook, index))
-            std::copy(entry, entry + n, v);
-        for (int i = 0; i < n; ++i)
-            reconstructed[4 + s0 + i] = g * v[i];
+        HfVqTarget(sf, v);
+        ApplyHfVq(sf, TwoLevelSearch(hfCodebook, v, 8 * subsubframeCount), v);
     }
 }
 

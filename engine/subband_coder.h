@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Frames hold at most 128 samples per subband and at most four subframes.
@@ -31,6 +32,12 @@ public:
     // Prediction analysis and vector quantisation.
     void AnalysePrediction(int sf);
     void QuantiseHfVq();
+    // The two halves of the high-frequency VQ of subframe sf, for searches
+    // of many targets at once: the normalised samples (8 SSC values) to
+    // search for, and the index found with its reconstruction (v is the
+    // target, and on a lookup failure what is reconstructed).
+    void HfVqTarget(int sf, float* v) const;
+    void ApplyHfVq(int sf, int index, float* v);
     void QuantiseExtensionVq(int sf, int length);
 
     // The four values before the frame's first sample, directly followed by
@@ -91,6 +98,9 @@ inline float PredictSample(const float* c, const float* past)
 // Two-level codebook search: the nearest top entry over the first m values,
 // then the nearest entry of its block. Returns the bottom index.
 int TwoLevelSearch(const class VqCodebook& book, const float* target, int m);
+// The same for `count` targets, target k at targets + k * stride, into out[k].
+void TwoLevelSearchEach(const class VqCodebook& book, const float* targets, std::ptrdiff_t stride, int count, int m,
+                        int* out);
 
 // The rms (per subframe) above which no value of a scale table lies picks
 // the table's largest valid (non-zero) entry; this returns that index.

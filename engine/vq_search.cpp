@@ -128,6 +128,56 @@ __attribute__((target("avx2,fma"))) void ApproximateDistancesWide(const float* c
     }
 }
 
+// The same for K targets (target k at targets + k * targetStride, its
+// |t|^2 in targetNorm[k], its results at out + k * outStride and
+// blockLeast + k * blocks), taken through each half block together so that
+// each value read serves them all.
+template <int K>
+__attribute__((target("avx2,fma"))) void ApproximateDistancesTogether(const float* columns, const float* norms, int blocks,
+                                                                       int dimension, const float* targets,
+                                                                       ptrdiff_t targetStride, int m,
+                                                                       const float* targetNorm, float* out,
+                                                                       ptrdiff_t outStride, float* blockLeast)
+{
+    const ptrdiff_t blockSize = static_cast<ptrdiff_t>(dimension) * kLanes;
+    const __m256 two = _mm256_set1_ps(2.0f);
+    for (int b = 0; b < blocks; ++b) {
+        __m256 lowest[K];
+        for (int half = 0; half < kLanes; half += 16) {
+            __m256 s[K][2];
+            for (int k = 0; k < K; ++k)
+                s[k][0] = s[k][1] = _mm256_setzero_ps();
+            const float* c = columns + b * blockSize + half;
+            for (int i = 0; i < m; ++i, c += kLanes) {
+                const __m256 c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8);
+                for (int k = 0; k < K; ++k) {
+                    const __m256 t = _mm256_broadcast_ss(targets + k * targetStride + i);
+                    s[k][0] = _mm256_fmadd_ps(t, c0, s[k][0]);
+                    s[k][1] = _mm256_fmadd_ps(t, c1, s[k][1]);
+                }
+            }
+            const float* n = norms + b * blockSize + half;
+            const __m256 n0 = _mm256_loadu_ps(n), n1 = _mm256_loadu_ps(n + 8);
+            for (int k = 0; k < K; ++k) {
+                const __m256 tn = _mm256_set1_ps(targetNorm[k]);
+                const __m256 d0 = _mm256_fnmadd_ps(two, s[k][0], _mm256_add_ps(tn, n0));
+                const __m256 d1 = _mm256_fnmadd_ps(two, s[k][1], _mm256_add_ps(tn, n1));
+                float* o = out + k * outStride + b * kLanes + half;
+                _mm256_storeu_ps(o, d0);
+                _mm256_storeu_ps(o + 8, d1);
+                const __m256 least = _mm256_min_ps(d0, d1);
+                lowest[k] = half == 0 ? least : _mm256_min_ps(lowest[k], least);
+            }
+        }
+        for (int k = 0; k < K; ++k) {
+            __m128 h = _mm_min_ps(_mm256_castps256_ps128(lowest[k]), _mm256_extractf128_ps(lowest[k], 1));
+            h = _mm_min_ps(h, _mm_movehl_ps(h, h));
+            h = _mm_min_ss(h, _mm_shuffle_ps(h, h, 1));
+            blockLeast[k * blocks + b] = _mm_cvtss_f32(h);
+        }
+    }
+}
+
 bool WideKernelAvailable()
 {
     __builtin_cpu_init();  // this may run among the static initialisers
@@ -210,27 +260,95 @@ void VqSearchLevel::Arrange(const std::vector<float>& entries, int groups, int g
         }
 }
 
+namespace {
+
+// The first pass's results for up to four targets over a group of up to
+// 1024 entries (a group of the engine's books); beyond that a buffer kept
+// for the next search.
+class PassResults {
+public:
+    PassResults(int blocks, int targets)
+    {
+        stride = static_cast<ptrdiff_t>(blocks) * kLanes;
+        const size_t size = static_cast<size_t>(stride + blocks) * static_cast<size_t>(targets);
+        approximations = size <= kStackSize ? stack_ : Buffer(size);
+        blockLeast = approximations + stride * targets;
+    }
+    float* approximations;
+    ptrdiff_t stride;
+    float* blockLeast;
+
+private:
+    static float* Buffer(size_t size)
+    {
+        static thread_local std::vector<float> buffer;
+        if (buffer.size() < size)
+            buffer.resize(size);
+        return buffer.data();
+    }
+    static constexpr size_t kStackSize = 4096 + 4096 / kLanes;
+    float stack_[kStackSize];
+};
+
+double TargetNorm(const float* target, int m)
+{
+    double norm = 0.0;
+    for (int i = 0; i < m; ++i)
+        norm += static_cast<double>(target[i]) * target[i];
+    return norm;
+}
+
+}  // namespace
+
 int VqSearchLevel::Nearest(int g, const float* target, int m) const
 {
     const float* columns = Columns(g);
-    // The approximations: on the stack for the groups of the engine's books
-    // (up to 4096 entries), else in a buffer kept for the next search.
-    constexpr int kStackBlocks = 4096 / kLanes;
-    float stackApproximations[kStackBlocks * kLanes], stackLeast[kStackBlocks];
-    float* approximations = stackApproximations;
-    float* blockLeast = stackLeast;
-    if (blocks_ > kStackBlocks) {
-        static thread_local std::vector<float> buffer;
-        buffer.resize(static_cast<size_t>(blocks_) * (kLanes + 1));
-        approximations = buffer.data();
-        blockLeast = approximations + static_cast<ptrdiff_t>(blocks_) * kLanes;
-    }
-    double targetNorm = 0.0;
-    for (int i = 0; i < m; ++i)
-        targetNorm += static_cast<double>(target[i]) * target[i];
+    PassResults results(blocks_, 1);
+    const double targetNorm = TargetNorm(target, m);
     const float* norms = norms_.data() + (columns - columns_.data()) + static_cast<ptrdiff_t>(m - 1) * kLanes;
-    distanceKernel(columns, norms, blocks_, dimension_, target, m, static_cast<float>(targetNorm), approximations,
-                   blockLeast);
+    distanceKernel(columns, norms, blocks_, dimension_, target, m, static_cast<float>(targetNorm), results.approximations,
+                   results.blockLeast);
+    return Select(g, target, m, targetNorm, results.approximations, results.blockLeast);
+}
+
+void VqSearchLevel::NearestEach(int g, const float* targets, ptrdiff_t stride, int count, int m, int* out) const
+{
+    constexpr int kTogether = 4;
+#if defined(__x86_64__)
+    const bool together = distanceKernel == ApproximateDistancesWide && blocks_ * kLanes <= 1024;
+#else
+    const bool together = false;
+#endif
+    int first = 0;
+    for (; together && count - first >= 2; first += kTogether) {
+#if defined(__x86_64__)
+        const int n = std::min(kTogether, count - first);
+        const float* columns = Columns(g);
+        const float* norms = norms_.data() + (columns - columns_.data()) + static_cast<ptrdiff_t>(m - 1) * kLanes;
+        const float* t = targets + first * stride;
+        PassResults results(blocks_, n);
+        double targetNorm[kTogether];
+        float singleNorm[kTogether];
+        for (int k = 0; k < n; ++k) {
+            targetNorm[k] = TargetNorm(t + k * stride, m);
+            singleNorm[k] = static_cast<float>(targetNorm[k]);
+        }
+        auto pass = n == 2 ? ApproximateDistancesTogether<2>
+                           : n == 3 ? ApproximateDistancesTogether<3> : ApproximateDistancesTogether<4>;
+        pass(columns, norms, blocks_, dimension_, t, stride, m, singleNorm, results.approximations, results.stride,
+             results.blockLeast);
+        for (int k = 0; k < n; ++k)
+            out[first + k] = Select(g, t + k * stride, m, targetNorm[k], results.approximations + k * results.stride,
+                                    results.blockLeast + k * blocks_);
+#endif
+    }
+    for (; first < count; ++first)
+        out[first] = Nearest(g, targets + first * stride, m);
+}
+
+int VqSearchLevel::Select(int g, const float* target, int m, double targetNorm, const float* approximations,
+                          const float* blockLeast) const
+{
     float least = blockLeast[0];
     for (int b = 1; b < blocks_; ++b)
         least = Least(least, blockLeast[b]);
@@ -245,12 +363,14 @@ int VqSearchLevel::Nearest(int g, const float* target, int m) const
     const double margin = 4.0 * (m + 5) * 0x1p-24 * scale * scale;
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     float limit = kInfinity;
-    if (least <= std::numeric_limits<float>::max() && margin < 1e30)
-        limit = NextFloatUp(static_cast<float>(static_cast<double>(least) + margin));
+    const double bound = static_cast<double>(least) + margin;
+    if (std::isfinite(least) && bound > 0.0 && bound < std::numeric_limits<float>::max())
+        limit = NextFloatUp(static_cast<float>(bound));
     // With no finite approximation (a target beyond the float range, or not
     // a number) every entry is compared exactly.
     const bool all = !(limit < kInfinity);
 
+    const float* columns = Columns(g);
     double best = kSearchLimit;
     int bestIndex = 0;
     for (int b = 0, e0 = 0; b < blocks_; ++b, e0 += kLanes) {

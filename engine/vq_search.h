@@ -42,8 +42,16 @@ public:
     // first m values (1 <= m <= dimension): what ExhaustiveNearest returns
     // for that group.
     int Nearest(int g, const float* target, int m) const;
+    // The same for `count` targets, target k at targets + k * stride, into
+    // out[k]; on processors with AVX2 several targets share one pass over
+    // the group.
+    void NearestEach(int g, const float* targets, std::ptrdiff_t stride, int count, int m, int* out) const;
 
 private:
+    // The nearest entry from the first pass's results for one target (|t|^2
+    // over m values in targetNorm).
+    int Select(int g, const float* target, int m, double targetNorm, const float* approximations,
+               const float* blockLeast) const;
     const float* Columns(int g) const
     {
         return columns_.data() + static_cast<std::size_t>(g) * blocks_ * dimension_ * kBlockEntries;

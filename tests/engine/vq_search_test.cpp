@@ -120,6 +120,32 @@ TEST_F(VqSearchTest, HighFrequencyBookGivesThePlainSearchsEntry)
     });
 }
 
+TEST_F(VqSearchTest, ManyTargetsAtOnceGiveTheEntriesOfSingleSearches)
+{
+    // Runs of 1 to 9 targets (several share a pass), on the high-frequency
+    // book, whose single top entry sends all of them to one block, and on
+    // the two-level prediction book.
+    std::mt19937 rng(8);
+    std::normal_distribution<float> noise;
+    for (const VqCodebook* book : {&hfCodebook, &lpcCodebook}) {
+        const int m = book == &hfCodebook ? 16 : 4;
+        const int stride = m + 3;
+        std::vector<float> targets(static_cast<size_t>(9 * stride));
+        ForEachKernel([&] {
+            for (int trial = 0; trial < 200; ++trial) {
+                for (float& x : targets)
+                    x = noise(rng) * (book == &hfCodebook ? 1.0f : 0.3f);
+                const int count = 1 + trial % 9;
+                int got[9];
+                TwoLevelSearchEach(*book, targets.data(), stride, count, m, got);
+                for (int k = 0; k < count; ++k)
+                    ASSERT_EQ(got[k], PlainTwoLevel(*book, &targets[static_cast<size_t>(k * stride)], m))
+                        << "target " << k << " of " << count;
+            }
+        });
+    }
+}
+
 TEST_F(VqSearchTest, PredictionBookGivesThePlainSearchsEntry)
 {
     // Order-4 coefficients around the book's range, the book's own top and
