@@ -1,11 +1,16 @@
 // Speed and peak memory of a whole encode: 60 s of 5.1 at 48 kHz through the
-// command-line encoder at 1536 kbit/s, and, when ffmpeg is installed, the
-// same input through ffmpeg's DCA encoder in the same run for comparison.
+// command-line encoder at 1536 and 768 kbit/s and, when ffmpeg is installed,
+// the same input through ffmpeg's DCA encoder at the same rates, in one run
+// side by side.
 //
-//     encode_speed [seconds]
+//     encode_speed [seconds [runs]]
 //
-// Each encoder runs as a child process; its wall time is taken around the
-// run, its peak resident memory from the child's own resource usage.
+// Each encoder runs as a child process, pinned to one core (the one the
+// benchmark starts on), and the two encoders take turns, `runs` times each
+// (3 unless given); the figures are the medians of those runs. Wall time is
+// taken around each run, CPU time and peak resident memory come from the
+// child's own resource usage.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +36,8 @@ constexpr int kRate = 48000;
 
 struct RunResult {
     bool ok = false;
-    double seconds = 0.0;
+    double seconds = 0.0;     // wall
+    double cpuSeconds = 0.0;  // user + system
     long peakKilobytes = 0;
 };
 
@@ -59,6 +66,8 @@ RunResult Run(const std::vector<std::string>& argv)
         return {};
     RunResult r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     r.peakKilobytes = usage.ru_maxrss;  // kilobytes on Linux
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
@@ -134,13 +143,62 @@ bool WriteChannel(const std::string& path, size_t samples, double toneA, double 
     return std::fclose(f) == 0;
 }
 
-void Report(const char* name, const RunResult& r, double audioSeconds, const std::string& output)
+// Pins this process, and so every child it starts, to one core: the one it
+// runs on now (where the scheduler found room), else the first it may use.
+// Returns that core, or -1 when the affinity cannot be set.
+int PinToOneCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return -1;
+    int cpu = sched_getcpu();
+    if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) {
+        cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+            ++cpu;
+        if (cpu == CPU_SETSIZE)
+            return -1;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+}
+
+// The runs of one encoder at one rate.
+struct Series {
+    std::vector<RunResult> runs;
+    bool ok() const
+    {
+        return !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const RunResult& r) { return r.ok; });
+    }
+    double Median(double RunResult::*field) const
+    {
+        std::vector<double> v;
+        for (const RunResult& r : runs)
+            v.push_back(r.*field);
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
+    long Peak() const
+    {
+        long peak = 0;
+        for (const RunResult& r : runs)
+            peak = std::max(peak, r.peakKilobytes);
+        return peak;
+    }
+};
+
+void Report(const char* name, const Series& s, double audioSeconds, const std::string& output)
 {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(output, ec);
-    std::printf("%-12s %8.2f s wall  %7.1fx real time  %8.1f MB peak  %10llu bytes out%s\n", name, r.seconds,
-                audioSeconds / r.seconds, r.peakKilobytes / 1024.0, ec ? 0ull : static_cast<unsigned long long>(bytes),
-                r.ok ? "" : "  (FAILED)");
+    const double wall = s.Median(&RunResult::seconds);
+    std::printf("  %-12s %7.2f s wall %7.2f s cpu %7.1fx real time %7.1f MB peak %10llu bytes out%s\n", name, wall,
+                s.Median(&RunResult::cpuSeconds), audioSeconds / wall, static_cast<double>(s.Peak()) / 1024.0,
+                ec ? 0ull : static_cast<unsigned long long>(bytes), s.ok() ? "" : "  (FAILED)");
 }
 
 }  // namespace
@@ -148,8 +206,9 @@ void Report(const char* name, const RunResult& r, double audioSeconds, const std
 int main(int argc, char** argv)
 {
     const double audioSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    if (audioSeconds <= 0.0) {
-        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (audioSeconds <= 0.0 || runs < 1) {
+        std::fprintf(stderr, "usage: %s [seconds [runs]]\n", argv[0]);
         return 2;
     }
     char pattern[] = "/tmp/encode_speed.XXXXXX";
@@ -176,16 +235,22 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("input: %.0f s of 5.1 at %d Hz, six mono 16-bit WAV files\n", audioSeconds, kRate);
+    const int cpu = PinToOneCore();
+    std::printf("input: %.0f s of 5.1 at %d Hz, six mono 16-bit WAV files; %d runs each, medians; ", audioSeconds, kRate,
+                runs);
+    if (cpu >= 0)
+        std::printf("pinned to CPU %d\n", cpu);
+    else
+        std::printf("not pinned (the affinity could not be set)\n");
 
-    const std::string ours = dir + "/cppencoder.dts";
-    std::vector<std::string> encode = {CPPENCODER_PATH, "-b1536000", "-l3/2/.1", "-fm", "-o" + ours};
-    encode.insert(encode.end(), inputs.begin(), inputs.end());
-    const RunResult mine = Run(encode);
-    Report("cppencoder", mine, audioSeconds, ours);
-
-    int status = mine.ok ? 0 : 1;
-    if (OnPath("ffmpeg")) {
+    const bool withFfmpeg = OnPath("ffmpeg");
+    if (!withFfmpeg)
+        std::printf("ffmpeg is not installed: no comparison\n");
+    int status = 0;
+    for (const char* rate : {"1536", "768"}) {
+        const std::string ours = dir + "/cppencoder.dts";
+        std::vector<std::string> encode = {CPPENCODER_PATH, std::string("-b") + rate + "000", "-l3/2/.1", "-fm", "-o" + ours};
+        encode.insert(encode.end(), inputs.begin(), inputs.end());
         const std::string theirs = dir + "/ffmpeg.dts";
         // ffmpeg's 5.1(side) order: FL FR FC LFE SL SR.
         std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
@@ -194,16 +259,30 @@ int main(int argc, char** argv)
             ff.push_back(inputs[static_cast<size_t>(ch)]);
         }
         ff.insert(ff.end(), {"-filter_complex", "join=inputs=6:channel_layout=5.1(side)", "-c:a", "dca", "-strict", "-2",
-                             "-b:a", "1536k", theirs});
-        const RunResult other = Run(ff);
-        Report("ffmpeg dca", other, audioSeconds, theirs);
-        if (mine.ok && other.ok)
-            std::printf("ratio cppencoder / ffmpeg: %.2fx the speed, %.2fx the peak memory\n", other.seconds / mine.seconds,
-                        static_cast<double>(mine.peakKilobytes) / static_cast<double>(other.peakKilobytes));
-        if (!other.ok)
+                             "-b:a", std::string(rate) + "k", theirs});
+
+        // The two encoders take turns, so that a change of the machine's
+        // load falls on both.
+        Series mine, other;
+        for (int run = 0; run < runs; ++run) {
+            mine.runs.push_back(Run(encode));
+            if (withFfmpeg)
+                other.runs.push_back(Run(ff));
+        }
+        std::printf("%s kbit/s:\n", rate);
+        Report("cppencoder", mine, audioSeconds, ours);
+        if (!mine.ok())
             status = 1;
-    } else {
-        std::printf("ffmpeg is not installed: no comparison\n");
+        if (!withFfmpeg)
+            continue;
+        Report("ffmpeg dca", other, audioSeconds, theirs);
+        if (mine.ok() && other.ok())
+            std::printf("  ratio cppencoder / ffmpeg: %.2fx the speed (wall), %.2fx (cpu), %.2fx the peak memory\n",
+                        other.Median(&RunResult::seconds) / mine.Median(&RunResult::seconds),
+                        other.Median(&RunResult::cpuSeconds) / mine.Median(&RunResult::cpuSeconds),
+                        static_cast<double>(mine.Peak()) / static_cast<double>(other.Peak()));
+        else
+            status = 1;
     }
 
     std::error_code ec;

@@ -1,6 +1,7 @@
 // Speed and accuracy of the two-level codebook searches against an
 // exhaustive search of the bottom level, on prediction coefficients of
-// generated AR signals and on normalised high-frequency vectors. The
+// generated AR signals and on normalised high-frequency vectors (one at a
+// time, and seven at a time as the frame's high-frequency VQ runs them). The
 // counters report how often the two-level search returns the exhaustive
 // best ("exact") and its mean distance ratio.
 #include "engine/coding_tables.h"
@@ -135,5 +136,26 @@ void BM_HighFrequencySearch(benchmark::State& state)
     Measure(state, hfCodebook, targets, m);
 }
 BENCHMARK(BM_HighFrequencySearch)->Arg(8)->Arg(16)->Arg(32);
+
+// The same targets searched seven at a time (the subbands a channel codes
+// by VQ at 768 kbit/s), per target.
+void BM_HighFrequencySearchSeven(benchmark::State& state)
+{
+    LoadTables();
+    const int m = static_cast<int>(state.range(0));
+    const auto targets = HighFrequencyTargets(504, m);
+    std::vector<float> packed;
+    for (const auto& t : targets)
+        packed.insert(packed.end(), t.begin(), t.end());
+    size_t i = 0;
+    int out[7];
+    for (auto _ : state) {
+        TwoLevelSearchEach(hfCodebook, &packed[i * static_cast<size_t>(m)], m, 7, m, out);
+        benchmark::DoNotOptimize(out[0]);
+        i = (i + 7) % targets.size();
+    }
+    state.SetItemsProcessed(state.iterations() * 7);
+}
+BENCHMARK(BM_HighFrequencySearchSeven)->Arg(16)->Arg(32);
 
 }  // namespace

@@ -2,11 +2,14 @@
 // the bit allocation: minimum allocation, water filling by priority, and
 // the exact refinement that brings the frame within 30 bits of its budget.
 #include "engine/bitstream_widths.h"
+#include "engine/coding_tables.h"
 #include "engine/encoder.h"
 #include "engine/engine_globals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -20,11 +23,14 @@ constexpr double kAbitsNoiseFactor[26] = {0.0883883476, 0.3535533906, 0.5,  0.70
 constexpr int kExtensionMinimumAllocation[32] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
                                                  2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The cells of one subframe ordered by priority, largest first and, among
-// equal priorities, the later cell in scan order (channel, then subband)
-// first: what a scan keeping the last of equal maxima would choose. The
-// water filling only ever lowers the chosen cell's priority.
-class CellHeap {
+// The cells of one subframe in a tournament: the best cell is the one with
+// the largest priority and, among equal priorities, the later cell in scan
+// order (channel, then subband), which is what a scan keeping the last of
+// equal maxima chooses. Each cell's priority and scan position form one
+// integer key, so that a match is a plain maximum; changing a cell replays
+// the matches on its way to the top. Each cell's priority and allocation
+// index are also kept here, written through to its subband coder.
+class CellTournament {
 public:
     void Build(ChannelCoder* coders, int channels, int first, int sf)
     {
@@ -32,43 +38,63 @@ public:
         count_ = 0;
         for (int ch = 0; ch < channels; ++ch)
             for (int b = first; b < coders[ch].VQSUB; ++b) {
-                cells_[count_] = {&coders[ch].subbands[b], count_};
+                SubbandCoder& sb = coders[ch].subbands[b];
+                coder_[count_] = &sb;
+                priority_[count_] = sb.priority[sf];
+                abits_[count_] = sb.ABITS[sf];
                 ++count_;
             }
-        for (int i = count_ / 2 - 1; i >= 0; --i)
-            SiftDown(i);
+        leaves_ = 1;
+        while (leaves_ < count_)
+            leaves_ *= 2;
+        for (int i = 0; i < leaves_; ++i)
+            keys_[leaves_ + i] = i < count_ ? Key(priority_[i], i) : 0;  // 0: below every cell
+        for (int i = leaves_ - 1; i >= 1; --i)
+            keys_[i] = std::max(keys_[2 * i], keys_[2 * i + 1]);
     }
-    SubbandCoder* Best() const { return count_ ? cells_[0].coder : nullptr; }
-    void BestLowered() { SiftDown(0); }
-
-private:
-    struct Cell {
-        SubbandCoder* coder;
-        int order;
-    };
-    bool Before(const Cell& a, const Cell& b) const
+    // Whether a cell with a priority of 0 or more is left.
+    bool HasBest() const { return count_ > 0 && keys_[1] >= Key(0.0f, 0); }
+    int Best() const { return static_cast<int>(keys_[1] & 0xFFFFFFFFu); }
+    float Priority(int cell) const { return priority_[cell]; }
+    int Abits(int cell) const { return abits_[cell]; }
+    void Set(int cell, float priority, int abits)
     {
-        const float pa = a.coder->priority[sf_], pb = b.coder->priority[sf_];
-        return pa > pb || (pa == pb && a.order > b.order);
-    }
-    void SiftDown(int i)
-    {
-        for (;;) {
-            int top = i;
-            const int l = 2 * i + 1, r = l + 1;
-            if (l < count_ && Before(cells_[l], cells_[top]))
-                top = l;
-            if (r < count_ && Before(cells_[r], cells_[top]))
-                top = r;
-            if (top == i)
-                return;
-            std::swap(cells_[i], cells_[top]);
-            i = top;
+        priority_[cell] = priority;
+        abits_[cell] = abits;
+        coder_[cell]->priority[sf_] = priority;
+        coder_[cell]->ABITS[sf_] = abits;
+        // Up the tree: each match between the winner so far on the cell's
+        // way and the other side.
+        uint64_t key = Key(priority, cell);
+        int i = leaves_ + cell;
+        keys_[i] = key;
+        for (; i > 1; i /= 2) {
+            key = std::max(key, keys_[i ^ 1]);
+            keys_[i / 2] = key;
         }
     }
 
-    Cell cells_[5 * 32];
+private:
+    // Orders as the priorities compare (-0 as 0), then by scan position; a
+    // priority that is not a number comes below every other.
+    static uint64_t Key(float priority, int cell)
+    {
+        uint32_t bits = 0;
+        if (priority != 0.0f)
+            std::memcpy(&bits, &priority, sizeof bits);
+        bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        if (priority != priority)
+            bits = 0;
+        return static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(cell);
+    }
+
+    static constexpr int kCells = 5 * 32;
+    uint64_t keys_[2 * 256];  // keys_[1] the best; the leaves from keys_[leaves_]
+    SubbandCoder* coder_[kCells];
+    float priority_[kCells];
+    int abits_[kCells];
     int count_ = 0;
+    int leaves_ = 1;
     int sf_ = 0;
 };
 
@@ -118,10 +144,22 @@ void CEncoder::DecideTransients(int limit)
 
 void CEncoder::QuantiseHfVq()
 {
+    // Every target of a channel searched together (the search reads the
+    // codebook once for several of them); a target has 8 SSC <= 32 values.
+    constexpr int kLength = 32;
+    float v[32 * kMaxSubframes][kLength];
+    int index[32 * kMaxSubframes];
     for (int ch = 0; ch < primaryChannels; ++ch) {
         ChannelCoder& coder = coders[static_cast<size_t>(ch)];
+        int count = 0;
         for (int b = coder.VQSUB; b < coder.SUBS; ++b)
-            coder.subbands[b].QuantiseHfVq();
+            for (int sf = 0; sf < subframeCount; ++sf)
+                coder.subbands[b].HfVqTarget(sf, v[count++]);
+        TwoLevelSearchEach(hfCodebook, v[0], kLength, count, 8 * subsubframeCount, index);
+        count = 0;
+        for (int b = coder.VQSUB; b < coder.SUBS; ++b)
+            for (int sf = 0; sf < subframeCount; ++sf, ++count)
+                coder.subbands[b].ApplyHfVq(sf, index[count], v[count]);
     }
 }
 
@@ -178,33 +216,38 @@ int CEncoder::WaterFillSbFrm(int budget)
     const int share = budget / subframeCount;
     int left = budget - share * subframeCount;  // the remainder goes to subframe 0
     int full = 0;
-    CellHeap heap;
+    CellTournament tournament;
     for (int sf = 0; sf < subframeCount; ++sf) {
         left += share;
-        heap.Build(coders.get(), primaryChannels, firstSubband, sf);
+        tournament.Build(coders.get(), primaryChannels, firstSubband, sf);
         for (;;) {
             // The cell with the largest priority, ties going to the later
-            // cell; when every priority is negative the scan's starting cell.
-            SubbandCoder* chosen = heap.Best();
-            const bool inHeap = chosen && chosen->priority[sf] >= 0.0f;
-            if (!inHeap)
-                chosen = &coders[0].subbands[firstSubband];
-            const int a = chosen->ABITS[sf];
+            // cell; when every priority is negative the scan's starting cell
+            // (from then on every priority of the subframe stays negative).
+            const bool found = tournament.HasBest();
+            const int best = found ? tournament.Best() : 0;
+            SubbandCoder& first = coders[0].subbands[firstSubband];
+            const int a = found ? tournament.Abits(best) : first.ABITS[sf];
+            const float p = found ? tournament.Priority(best) : first.priority[sf];
             if (a < limit) {
                 if (stepCost[a] > left)
                     break;  // the subframe ends even if a cheaper step would fit
-                chosen->priority[sf] = static_cast<float>(chosen->priority[sf] * kAbitsNoiseFactor[a]);
-                chosen->ABITS[sf] = a + 1;
+                const float lowered = static_cast<float>(p * kAbitsNoiseFactor[a]);
+                if (found) {
+                    tournament.Set(best, lowered, a + 1);
+                } else {
+                    first.priority[sf] = lowered;
+                    first.ABITS[sf] = a + 1;
+                }
                 left -= stepCost[a];
-                if (inHeap)
-                    heap.BestLowered();
                 if (left == 0)
                     break;
             } else {
-                chosen->priority[sf] = -1.0f;
+                if (found)
+                    tournament.Set(best, -1.0f, a);
+                else
+                    first.priority[sf] = -1.0f;
                 ++full;
-                if (inHeap)
-                    heap.BestLowered();
             }
             if (full >= cells - 3)
                 break;

@@ -123,6 +123,13 @@ void VqCodebook::Load(const char* bottomPath, const char* topPath)
     topCount = LoadCodebookLevel(topPath, dimension, top);
     if (dimension != bottomDimension || topCount > bottomCount || bottomCount % topCount != 0)
         Malformed(topPath, "Codebook levels do not match");
+    Arrange();
+}
+
+void VqCodebook::Arrange()
+{
+    topSearch.Arrange(top, 1, topCount, dimension);
+    bottomSearch.Arrange(bottom, topCount, bottomCount / topCount, dimension);
 }
 
 void BlockCodeTable::Load(const char* path)
@@ -194,10 +201,37 @@ void CScaleTable::Load(const char* path, bool asInt)
         else
             floatValues[static_cast<size_t>(row)] = static_cast<float>(value);
     }
-    if (asInt)
+    if (asInt) {
         lastInt = intValues.back();
-    else
+        runningMaximum = intValues;
+        for (size_t i = 1; i < runningMaximum.size(); ++i)
+            runningMaximum[i] = std::max(runningMaximum[i], runningMaximum[i - 1]);
+    } else {
         lastFloat = floatValues.back();
+        runningMaximum.clear();
+    }
+}
+
+int CScaleTable::FirstIntAtLeast(float value) const
+{
+    const int rows = std::min(rowCount, static_cast<int>(intValues.size()));
+    if (runningMaximum.size() != intValues.size()) {
+        // Values not loaded by LoadInt: row by row.
+        for (int i = 0; i < rows; ++i)
+            if (static_cast<float>(intValues[static_cast<size_t>(i)]) >= value)
+                return i;
+        return -1;
+    }
+    // The first row whose running maximum reaches the value (each step a
+    // selection, not a branch).
+    int first = 0, count = rows;
+    while (count > 0) {
+        const int step = count / 2;
+        const int below = !(static_cast<float>(runningMaximum[static_cast<size_t>(first + step)]) >= value);
+        first += below * (step + 1);
+        count = step + below * (count - 2 * step - 1);
+    }
+    return first < rows ? first : -1;
 }
 
 int CScaleTable::IndexOfInt(int key)

@@ -4,6 +4,7 @@
 // text tables read when an encoder is constructed.
 #pragma once
 
+#include "engine/vq_search.h"
 #include "engine/word_packer.h"
 
 #include <cstdint>
@@ -16,15 +17,20 @@
 // the stream); the top level only speeds up the search.
 class VqCodebook {
 public:
-    // Loads the bottom level, then the top level; a file that cannot be
-    // opened or read ends the program with a message box.
+    // Loads the bottom level, then the top level, and arranges both for the
+    // searches; a file that cannot be opened or read ends the program with a
+    // message box.
     void Load(const char* bottomPath, const char* topPath);
+    // Arranges both levels for the searches (after their values changed).
+    void Arrange();
 
     int bottomCount = 0;  // B
     int topCount = 0;     // T
     int dimension = 0;    // D, shared by both levels
     std::vector<float> bottom;  // B x D
     std::vector<float> top;     // T x D
+    VqSearchLevel topSearch;     // one group of T entries
+    VqSearchLevel bottomSearch;  // T groups of B / T entries
 };
 
 // Block codes of `count` quantisation indices (four samples per block in
@@ -85,6 +91,9 @@ public:
 
     int IntAt(int row) const { return intValues[static_cast<size_t>(row)]; }
     float FloatAt(int row) const { return floatValues[static_cast<size_t>(row)]; }
+    // The first row below rowCount whose integer value, as a float, is at
+    // least value; -1 when there is none.
+    int FirstIntAtLeast(float value) const;
 
     int rowCount = 0;
     int notFound = 0;
@@ -95,6 +104,11 @@ public:
 
 private:
     void Load(const char* path, bool asInt);
+
+    // The largest integer value up to each row (filled by LoadInt): the
+    // first row whose value reaches a given one is the first where this
+    // running maximum does, and that row a binary search finds.
+    std::vector<int> runningMaximum;
 };
 
 // The codebook instances, filled by LoadStartupTables.

@@ -12,37 +12,6 @@
 
 namespace {
 
-constexpr float kPredictionMin = -8388608.0f;
-constexpr float kPredictionMax = 8388607.0f;
-
-// The nearest entry among count entries of `dimension` floats, comparing the
-// first m values; the first of equal distances wins.
-int Nearest(const float* entries, int count, int dimension, const float* target, int m)
-{
-    double best = 1e11f;
-    int bestIndex = 0;
-    for (int e = 0; e < count; ++e, entries += dimension) {
-        // The partial sum only grows: once it reaches the best distance the
-        // entry cannot win, so the rest of it is skipped.
-        double d = 0.0;
-        int i = 0;
-        for (; i < m; i += 8) {
-            const int end = i + 8 < m ? i + 8 : m;
-            for (int j = i; j < end; ++j) {
-                const double diff = static_cast<double>(target[j]) - entries[j];
-                d += diff * diff;
-            }
-            if (d >= best)
-                break;
-        }
-        if (i >= m && d < best) {
-            best = d;
-            bestIndex = e;
-        }
-    }
-    return bestIndex;
-}
-
 // Looks up a codebook entry; false (with the guard message) when the index
 // lies outside the bottom level.
 const float* Entry(const VqCodebook& book, int index)
@@ -69,12 +38,31 @@ bool LoadCoefficients(int index)
 int TwoLevelSearch(const VqCodebook& book, const float* target, int m)
 {
     const int blockSize = book.bottomCount / book.topCount;
-    const int t = Nearest(book.top.data(), book.topCount, book.dimension, target, m);
-    const float* block = book.bottom.data() + static_cast<size_t>(t) * blockSize * book.dimension;
-    return t * blockSize + Nearest(block, blockSize, book.dimension, target, m);
+    // A book whose levels were set without arranging them is searched
+    // exhaustively (with the same result).
+    if (!book.topSearch.Holds(1, book.topCount, book.dimension) ||
+        !book.bottomSearch.Holds(book.topCount, blockSize, book.dimension)) {
+        const int t = ExhaustiveNearest(book.top.data(), book.topCount, book.dimension, target, m);
+        const float* block = book.bottom.data() + static_cast<size_t>(t) * blockSize * book.dimension;
+        return t * blockSize + ExhaustiveNearest(block, blockSize, book.dimension, target, m);
+    }
+    const int t = book.topSearch.Nearest(0, target, m);
+    return t * blockSize + book.bottomSearch.Nearest(t, target, m);
 }
 
-void SubbandCoder::AnalysePrediction(int sf)
+void TwoLevelSearchEach(const VqCodebook& book, const float* targets, ptrdiff_t stride, int count, int m, int* out)
+{
+    // With a single top entry (every target's, the only candidate) all
+    // targets search the one block, together.
+    if (book.topCount == 1 && book.bottomSearch.Holds(1, book.bottomCount, book.dimension)) {
+        book.bottomSearch.NearestEach(0, targets, stride, count, m, out);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        out[k] = TwoLevelSearch(book, targets + k * stride, m);
+}
+
+ROUNDING_CLONES void SubbandCoder::AnalysePrediction(int sf)
 {
     const int n = subsubframeSamples * subsubframeCount;
     const int s0 = n * sf;
@@ -85,12 +73,18 @@ void SubbandCoder::AnalysePrediction(int sf)
     // y(0 .. n+3): the four values before the subframe, then its samples.
     const float* y = analysisInput + s0;
 
+    // Autocorrelation r(k), each sum in ascending i as the definition runs
+    // it; the five sums advance together (they do not wait for one another),
+    // first over the positions all of them have, then each over its rest.
+    double correlation[5] = {};
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k <= 4; ++k)
+            correlation[k] += static_cast<double>(y[i]) * y[i + k];
     float r[5];
     for (int k = 0; k <= 4; ++k) {
-        double sum = 0.0;
-        for (int i = 0; i <= n + 3 - k; ++i)
-            sum += static_cast<double>(y[i]) * y[i + k];
-        r[k] = static_cast<float>(sum);
+        for (int i = n; i <= n + 3 - k; ++i)
+            correlation[k] += static_cast<double>(y[i]) * y[i + k];
+        r[k] = static_cast<float>(correlation[k]);
     }
 
     // Levinson-Durbin recursion of order 4. Once the prediction error E
@@ -121,14 +115,12 @@ void SubbandCoder::AnalysePrediction(int sf)
     if (!LoadCoefficients(index))
         std::copy(c, c + 4, predictionCoefficients);
 
-    const float c0 = predictionCoefficients[0], c1 = predictionCoefficients[1];
-    const float c2 = predictionCoefficients[2], c3 = predictionCoefficients[3];
+    // The residual with the coefficients in use (read from a local copy).
+    const float coefficients[4] = {predictionCoefficients[0], predictionCoefficients[1], predictionCoefficients[2],
+                                   predictionCoefficients[3]};
     float sum = 0.0f;
     for (int t = 0; t < n; ++t) {
-        float P = static_cast<float>(std::floor(static_cast<double>(c0) * y[t + 3] + static_cast<double>(c1) * y[t + 2] +
-                                                static_cast<double>(c2) * y[t + 1] + static_cast<double>(c3) * y[t] + 0.5));
-        P = std::clamp(P, kPredictionMin, kPredictionMax);
-        const float d = P - y[t + 4];
+        const float d = PredictSample(coefficients, y + t + 4) - y[t + 4];
         sum += d * d;
     }
     const float R = sum / static_cast<float>(n);
@@ -142,21 +134,32 @@ void SubbandCoder::AnalysePrediction(int sf)
     }
 }
 
-void SubbandCoder::QuantiseHfVq()
+void SubbandCoder::HfVqTarget(int sf, float* v) const
 {
     const int n = 8 * subsubframeCount;
+    const float g = rms[2 * sf];
+    for (int i = 0; i < n; ++i)
+        v[i] = samples[n * sf + i] / g;
+}
+
+void SubbandCoder::ApplyHfVq(int sf, int index, float* v)
+{
+    const int n = 8 * subsubframeCount;
+    const int s0 = n * sf;
+    const float g = rms[2 * sf];
+    HFREQ[sf] = index;
+    if (const float* entry = Entry(hfCodebook, index))
+        std::copy(entry, entry + n, v);
+    for (int i = 0; i < n; ++i)
+        reconstructed[4 + s0 + i] = g * v[i];
+}
+
+void SubbandCoder::QuantiseHfVq()
+{
     float v[kMaxSubbandSamples];
     for (int sf = 0; sf < subframeCount; ++sf) {
-        const int s0 = n * sf;
-        const float g = rms[2 * sf];
-        for (int i = 0; i < n; ++i)
-            v[i] = samples[s0 + i] / g;
-        const int index = TwoLevelSearch(hfCodebook, v, n);
-        HFREQ[sf] = index;
-        if (const float* entry = Entry(hfCodebook, index))
-            std::copy(entry, entry + n, v);
-        for (int i = 0; i < n; ++i)
-            reconstructed[4 + s0 + i] = g * v[i];
+        HfVqTarget(sf, v);
+        ApplyHfVq(sf, TwoLevelSearch(hfCodebook, v, 8 * subsubframeCount), v);
     }
 }
 

@@ -13,22 +13,26 @@ float predictionCoefficients[4] = {};
 
 namespace {
 
-// Prediction sums are held inside the 24-bit sample range.
-constexpr float kPredictionMin = -8388608.0f;
-constexpr float kPredictionMax = 8388607.0f;
-
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // floor(x + 0.5) in double precision, clamped to the index range. The
 // clamp happens in double so that a huge quotient cannot overflow the int.
 inline int RoundIndex(double x, int lo, int hi)
 {
-    const double r = std::floor(x + 0.5);
-    if (r < lo)
-        return lo;
-    if (r > hi)
-        return hi;
-    return static_cast<int>(r);
+    const double r = RoundHalfUp(x);
+    return static_cast<int>(r < lo ? lo : (r > hi ? hi : r));
+}
+
+// Quantises the samples x[0 .. count-1] with the step D into q and their
+// reconstructions into out (a loop the compiler runs several samples at a
+// time).
+inline void QuantiseRun(const float* x, int count, float D, int lo, int hi, int32_t* q, float* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int index = RoundIndex(static_cast<double>(x[i]) / D, lo, hi);
+        q[i] = index;
+        out[i] = static_cast<float>(index) * D;
+    }
 }
 
 }  // namespace
@@ -109,10 +113,8 @@ namespace {
 // table's trailing zero entries are never chosen.
 int ScaleIndexFor(const CScaleTable& table, float value)
 {
-    for (int i = 0; i < table.rowCount; ++i)
-        if (static_cast<float>(table.IntAt(i)) >= value)
-            return i;
-    return LargestValidScaleIndex(table);
+    const int index = table.FirstIntAtLeast(value);
+    return index >= 0 ? index : LargestValidScaleIndex(table);
 }
 
 }  // namespace
@@ -131,7 +133,7 @@ void SubbandCoder::ChooseScaleIndices(const CScaleTable& table)
     }
 }
 
-void SubbandCoder::Quantise()
+ROUNDING_CLONES void SubbandCoder::Quantise()
 {
     const int L = std::max(7, huffmanAbitsLimit);
     const int ssc = subsubframeCount;
@@ -176,12 +178,8 @@ void SubbandCoder::Quantise()
             const float D1 = g * rms[2 * sf];
             const float D2 = g * rms[2 * sf + 1];
             const int split = T * subsubframeSamples;
-            for (int i = 0; i < n; ++i) {
-                const float D = i < split ? D1 : D2;
-                const int index = RoundIndex(static_cast<double>(x[i]) / D, lo, hi);
-                q[i] = index;
-                out[i] = static_cast<float>(index) * D;
-            }
+            QuantiseRun(x, split, D1, lo, hi, q, out);
+            QuantiseRun(x + split, n - split, D2, lo, hi, q + split, out + split);
             continue;
         }
 
@@ -196,13 +194,10 @@ void SubbandCoder::Quantise()
         } else {
             std::printf("VQ lookup failure : Index=%d while TableSize=%d\n", pvq, lpcCodebook.bottomCount);
         }
-        const float c0 = predictionCoefficients[0], c1 = predictionCoefficients[1];
-        const float c2 = predictionCoefficients[2], c3 = predictionCoefficients[3];
+        const float c[4] = {predictionCoefficients[0], predictionCoefficients[1], predictionCoefficients[2],
+                            predictionCoefficients[3]};
         for (int i = 0; i < n; ++i) {
-            const float* R = out + i;  // R[-1] is the previous reconstruction
-            float P = static_cast<float>(std::floor(static_cast<double>(c0) * R[-1] + static_cast<double>(c1) * R[-2] +
-                                                    static_cast<double>(c2) * R[-3] + static_cast<double>(c3) * R[-4] + 0.5));
-            P = std::clamp(P, kPredictionMin, kPredictionMax);
+            const float P = PredictSample(c, out + i);  // out[i - 1] is the previous reconstruction
             const int index = RoundIndex((static_cast<double>(x[i]) - P) / D, lo, hi);
             q[i] = index;
             out[i] = static_cast<float>(index) * D + P;

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -40,6 +43,29 @@ protected:
     }
 
     SubbandCoder& Cell(int ch, int b) { return encoder->coders[static_cast<size_t>(ch)].subbands[b]; }
+
+    // Every cell's priority and allocation index, by channel, subband and
+    // subframe.
+    struct CellState {
+        std::array<float, 2 * 32 * 4> priority;
+        std::array<int, 2 * 32 * 4> abits;
+    };
+    CellState State()
+    {
+        CellState s;
+        for (int i = 0; i < 2 * 32 * 4; ++i) {
+            s.priority[static_cast<size_t>(i)] = Cell(i / 128, i / 4 % 32).priority[i % 4];
+            s.abits[static_cast<size_t>(i)] = Cell(i / 128, i / 4 % 32).ABITS[i % 4];
+        }
+        return s;
+    }
+    void Restore(const CellState& s)
+    {
+        for (int i = 0; i < 2 * 32 * 4; ++i) {
+            Cell(i / 128, i / 4 % 32).priority[i % 4] = s.priority[static_cast<size_t>(i)];
+            Cell(i / 128, i / 4 % 32).ABITS[i % 4] = s.abits[static_cast<size_t>(i)];
+        }
+    }
 
     TempDir dir;
     harness::Arguments args_;
@@ -118,6 +144,93 @@ TEST_F(BitAllocationTest, MinimumAllocationCostsTheStepsToTheMinimum)
     EXPECT_EQ(encoder->MinimumAllocation(), 2 * 4 * (3 + 1) * 4);
     EXPECT_EQ(Cell(1, 0).ABITS[2], 3);
     EXPECT_EQ(Cell(1, 1).ABITS[3], 1);
+}
+
+// The water filling as its definition states it: for every step a scan of
+// all cells, the best starting at 0.0 with the first cell, replaced by every
+// cell whose priority is at least the best.
+int ScanWaterFill(CEncoder& e, int budget, const int* stepCost, int limit)
+{
+    static const double kFactor[26] = {0.0883883476, 0.3535533906, 0.5, 0.7071067812, 0.5, 0.5, 0.5, 0.7071067812,
+                                       0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25,
+                                       0.25, 0.25, 0.25, 0.25, 0.25, 0.25};
+    int cells = 0;
+    for (int ch = 0; ch < e.primaryChannels; ++ch)
+        cells += std::max(0, e.coders[static_cast<size_t>(ch)].VQSUB - firstSubband) * subframeCount;
+    const int share = budget / subframeCount;
+    int left = budget - share * subframeCount, full = 0;
+    for (int sf = 0; sf < subframeCount; ++sf) {
+        left += share;
+        for (;;) {
+            float best = 0.0f;
+            SubbandCoder* chosen = &e.coders[0].subbands[firstSubband];
+            for (int ch = 0; ch < e.primaryChannels; ++ch)
+                for (int b = firstSubband; b < e.coders[static_cast<size_t>(ch)].VQSUB; ++b) {
+                    SubbandCoder& sb = e.coders[static_cast<size_t>(ch)].subbands[b];
+                    if (sb.priority[sf] >= best) {
+                        best = sb.priority[sf];
+                        chosen = &sb;
+                    }
+                }
+            const int a = chosen->ABITS[sf];
+            if (a < limit) {
+                if (stepCost[a] > left)
+                    break;
+                chosen->priority[sf] = static_cast<float>(chosen->priority[sf] * kFactor[a]);
+                chosen->ABITS[sf] = a + 1;
+                left -= stepCost[a];
+                if (left == 0)
+                    break;
+            } else {
+                chosen->priority[sf] = -1.0f;
+                ++full;
+            }
+            if (full >= cells - 3)
+                break;
+        }
+    }
+    return left;
+}
+
+TEST_F(BitAllocationTest, ChoosesWhatAScanOfAllCellsChooses)
+{
+    // Random states: active subbands per channel (none too), priorities
+    // from a few repeated values (ties), zeros, negatives and a wide range,
+    // allocation indices up to the limit, budgets from negative to large.
+    const int limit = encoder->abitsTable->rowCount - 1;
+    const int costs[8] = {14, 6, 4, 2, 4, 4, 4, 2};
+    for (int a = 0; a < 26; ++a)
+        abitsStepCost[a] = (a < 8 ? costs[a] : 8) * subsubframeCount;
+    std::mt19937 rng(17);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        for (int ch = 0; ch < 2; ++ch) {
+            encoder->coders[static_cast<size_t>(ch)].VQSUB = trial % 7 == 0 && ch == 0 ? 0 : uniform(1, 32);
+            for (int b = 0; b < 32; ++b)
+                for (int sf = 0; sf < 4; ++sf) {
+                    const int kind = uniform(0, 9);
+                    float p = std::ldexp(1.0f, uniform(-10, 40)) * static_cast<float>(uniform(1, 1000));
+                    if (kind == 0)
+                        p = 0.0f;
+                    else if (kind == 1)
+                        p = -1.0f;
+                    else if (kind < 5)
+                        p = static_cast<float>(1 << uniform(0, 3));
+                    Cell(ch, b).priority[sf] = p;
+                    Cell(ch, b).ABITS[sf] = uniform(0, 9) == 0 ? limit : uniform(0, 3);
+                }
+        }
+        const int budget = uniform(-100, trial % 2 ? 3000 : 40000);
+        const CellState before = State();
+        const int left = encoder->WaterFillSbFrm(budget);
+        const CellState after = State();
+        Restore(before);
+        ASSERT_EQ(left, ScanWaterFill(*encoder, budget, abitsStepCost, limit));
+        const CellState scanned = State();
+        ASSERT_TRUE(after.priority == scanned.priority);
+        ASSERT_TRUE(after.abits == scanned.abits);
+    }
 }
 
 // ---- On engines that have coded a few frames ------------------------------

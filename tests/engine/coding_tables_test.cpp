@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -213,6 +214,36 @@ TEST_F(CodingTablesTest, ScaleTableLoadsAndLookups)
     rates.LoadFloat("Tables/BitRate.tbl");
     EXPECT_EQ(rates.IndexOfFloat(static_cast<float>(1411200 * 0.001)), 22);
     EXPECT_EQ(rates.IndexOfFloat(1536.0f), 24);
+}
+
+TEST_F(CodingTablesTest, FirstRowReachingAValue)
+{
+    // The first row whose value is at least the one asked for, against a
+    // scan of the rows: on the real scale tables (rising, then zeros) and on
+    // tables that rise and fall, repeat values and hold negative ones.
+    std::vector<std::string> files = {"Tables/RMS6bit.dat", "Tables/RMS7bit.dat"};
+    const char* const shapes[] = {"6 0\n1\n5\n3\n7\n0\n7\n", "5 0\n-4\n-9\n2\n2\n-1\n", "1 0\n0\n",
+                                  "8 0\n9\n1\n2\n3\n4\n5\n6\n12\n"};
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(dir.file("shape" + std::to_string(i) + ".tbl"));
+        WriteFileText(files.back(), shapes[i]);
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        CScaleTable t;
+        t.LoadInt(file.c_str());
+        std::vector<float> values = {-1e9f, -10.0f, -0.5f, 0.0f, 1e-3f, 1e12f, std::numeric_limits<float>::quiet_NaN()};
+        for (int r = 0; r < t.rowCount; ++r)
+            for (const float d : {-1.0f, -0.25f, 0.0f, 0.25f, 1.0f})
+                values.push_back(static_cast<float>(t.IntAt(r)) + d);
+        for (const float v : values) {
+            int scanned = -1;
+            for (int r = 0; r < t.rowCount && scanned < 0; ++r)
+                if (static_cast<float>(t.IntAt(r)) >= v)
+                    scanned = r;
+            EXPECT_EQ(t.FirstIntAtLeast(v), scanned) << v;
+        }
+    }
 }
 
 TEST_F(CodingTablesTest, ScaleTableFailures)

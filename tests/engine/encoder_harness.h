@@ -85,6 +85,18 @@ private:
     std::string here_;
 };
 
+// Configuration for 96 kHz input: 1024-sample core frames of 16-bit words,
+// no VQ, every subband active, plain core codes; Huffman codes in the
+// extension. SUMF comes from the test.
+inline std::string Configuration96k(int SUMF)
+{
+    return "Frame size=1024\nWord size=16\nVQSB=32\nActive subbands=32\nJoint start=32\nSUMF=" + std::to_string(SUMF) +
+           "\nSUMS=0\nASPF=1\nTransient subbands=32\nPrediction subbands=15\nABITS Huffman=0\nTMODE Huffman=0\n"
+           "Scale Huffman=0\nHuffman ABITS limit=0\nPsycho=0\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\n"
+           "Total bit rate=3072000\nExtension ABITS Huffman=1\nExtension TMODE Huffman=1\n"
+           "Extension scale Huffman=1\nExtension Huffman limit=10\n";
+}
+
 // An engine with its inputs and output in a temporary folder.
 class Engine {
 public:

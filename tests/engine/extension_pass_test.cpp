@@ -23,18 +23,6 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// Configuration for 96 kHz input: 1024-sample core frames of 16-bit words,
-// no VQ, every subband active, plain core codes; Huffman codes in the
-// extension. SUMF comes from the test.
-std::string Configuration96k(int SUMF)
-{
-    return "Frame size=1024\nWord size=16\nVQSB=32\nActive subbands=32\nJoint start=32\nSUMF=" + std::to_string(SUMF) +
-           "\nSUMS=0\nASPF=1\nTransient subbands=32\nPrediction subbands=15\nABITS Huffman=0\nTMODE Huffman=0\n"
-           "Scale Huffman=0\nHuffman ABITS limit=0\nPsycho=0\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\n"
-           "Total bit rate=3072000\nExtension ABITS Huffman=1\nExtension TMODE Huffman=1\n"
-           "Extension scale Huffman=1\nExtension Huffman limit=10\n";
-}
-
 // Reads fields most significant bit first from 16-bit stream words.
 class WordReader {
 public:
@@ -155,7 +143,7 @@ TEST_F(ExtensionPassTest, InternetPresetRefuses96kHzFrames)
 
 TEST_F(ExtensionPassTest, RestoresTheCoreValuesAndAppendsItsHeader)
 {
-    auto e = Build({"-b1536000", "-l3/2/.1", "-y0"}, 96000, 6, Configuration96k(0));
+    auto e = Build({"-b1536000", "-l3/2/.1", "-y0"}, 96000, 6, harness::Configuration96k(0));
     ASSERT_TRUE(e) << failure;
     ASSERT_EQ(e->primaryChannels, 5);
     ASSERT_EQ(inputFrameSize, 2048);
@@ -200,7 +188,7 @@ TEST_F(ExtensionPassTest, StereoRightChannelIsJointAboveSubband15)
     // The right channel is the left at half level: every joint scale of the
     // extension is 40 log10 0.5, rounded: -12. The core codes the pair as
     // sum and difference, which the extension does not see.
-    auto e = Build({"-b1536000", "-l2/0", "-y0"}, 96000, 2, Configuration96k(1));
+    auto e = Build({"-b1536000", "-l2/0", "-y0"}, 96000, 2, harness::Configuration96k(1));
     ASSERT_TRUE(e) << failure;
     ASSERT_EQ(e->primaryChannels, 2);
     EXPECT_EQ(e->SUMF, 1);
@@ -265,7 +253,7 @@ TEST_F(ExtensionPassTest, FrameLoopRunsThePassOnlyAbove48kHz)
     const Case cases[] = {
         {{"-b1536000", "-l3/2/.1", "-fm"}, 48000, 6, "", false},
         {{"-b1411200", "-l3/2/.1", "-fm"}, 44100, 6, "", false},
-        {{"-b1536000", "-l3/2/.1", "-fm", "-y0"}, 96000, 6, Configuration96k(0), true},
+        {{"-b1536000", "-l3/2/.1", "-fm", "-y0"}, 96000, 6, harness::Configuration96k(0), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz");

@@ -175,6 +175,109 @@ TEST(QmfFilterBank, SineLandsInItsSubband)
     }
 }
 
+// The analysis by its definition, in double precision, from the same scaled
+// input: windowing with the prototype, folding, and the cosine modulation
+// S[k] = 0.25 * sum of u[j] cos((2k + 1)(2j + 1) pi / 128) as a plain sum.
+// Also gives, per block, the sum of the magnitudes of the windowing's
+// products: the scale of the single-precision rounding of any form.
+class DirectAnalysis {
+public:
+    explicit DirectAnalysis(const double* prototype) : P(prototype) {}
+
+    void Block(const float* x, double* S, double* magnitude)
+    {
+        for (int j = 0; j < 32; ++j)
+            X[480 + j] = qmfInputScale * x[j];  // scaled in single precision, as the bank does
+        double Z[64], sum = 0.0;
+        for (int r = 0; r < 64; ++r) {
+            Z[r] = 0.0;
+            for (int k = 0; k < 8; ++k) {
+                Z[r] += P[r + 64 * k] * X[r + 64 * k];
+                sum += std::abs(P[r + 64 * k] * X[r + 64 * k]);
+            }
+        }
+        double u[32];
+        for (int j = 0; j < 32; ++j)
+            u[j] = (Z[j] - Z[31 - j]) - (Z[63 - j] + Z[32 + j]);
+        for (int k = 0; k < 32; ++k) {
+            S[k] = 0.0;
+            for (int j = 0; j < 32; ++j)
+                S[k] += u[j] * std::cos((2 * k + 1) * (2 * j + 1) * pi / 128.0);
+            S[k] *= 0.25;
+        }
+        *magnitude = 0.25 * sum;
+        std::copy(X + 32, X + 512, X);
+    }
+
+private:
+    const double* P;
+    double X[512] = {};
+};
+
+TEST(QmfFilterBank, AgreesWithTheDirectFormWithinSinglePrecision)
+{
+    // Calls of 1 to 16 blocks (and single blocks through AnalyseBlock) on
+    // one delay line, against the direct form over the whole input. The
+    // error bound is eight units in the last place of the products' scale
+    // (the windowing rounds up to eight sums, the transform four stages).
+    SetGeometry(48000, 4096);
+    qmfInputScale = std::sqrt(32.0f);
+    struct Signal {
+        const char* name;
+        std::function<float(long)> value;
+    };
+    std::mt19937 rng(21);
+    std::normal_distribution<double> normal;
+    std::vector<float> noise(20000);
+    for (float& v : noise)
+        v = static_cast<float>(std::lround(2e6 * normal(rng)));
+    const Signal signals[] = {
+        {"noise", [&](long n) { return noise[static_cast<size_t>(n) % noise.size()]; }},
+        {"full-scale tone", [](long n) { return static_cast<float>(std::lround(8388607.0 * std::sin(0.7 * static_cast<double>(n)))); }},
+        {"clicks in silence", [](long n) { return n % 997 == 500 ? 8388607.0f : 0.0f; }},
+        {"quiet", [&](long n) { return 1e-3f * noise[static_cast<size_t>(n) % noise.size()]; }},
+    };
+    for (const PrototypeCase& prototype : kPrototypes) {
+        qmfAnalysisPrototype = prototype.taps;
+        for (const Signal& signal : signals) {
+            SCOPED_TRACE(::testing::Message() << prototype.name << ", " << signal.name);
+            auto channel = std::make_unique<ChannelCoder>();
+            DirectAnalysis direct(prototype.taps);
+            double worst = 0.0;  // error over bound
+            long n = 0;
+            for (int call = 0; call < 60; ++call) {
+                const int blocks = 1 + call % 16;
+                std::vector<float> input(static_cast<size_t>(32 * blocks));
+                for (float& v : input)
+                    v = signal.value(n++);
+                std::vector<float> fast(input.size());  // block-major
+                if (call % 5 == 4) {
+                    for (int b = 0; b < blocks; ++b)
+                        QmfFilterBank::AnalyseBlock(&input[static_cast<size_t>(32 * b)], channel->analysisState,
+                                                    &fast[static_cast<size_t>(32 * b)]);
+                } else {
+                    QmfFilterBank::Analyse(*channel, blocks, input.data(), channel->analysisState);
+                    for (int b = 0; b < blocks; ++b)
+                        for (int k = 0; k < 32; ++k)
+                            fast[static_cast<size_t>(32 * b + k)] = channel->subbands[k].samples[b];
+                }
+                for (int b = 0; b < blocks; ++b) {
+                    double S[32], magnitude = 0.0;
+                    direct.Block(&input[static_cast<size_t>(32 * b)], S, &magnitude);
+                    for (int k = 0; k < 32; ++k) {
+                        const double error = std::abs(fast[static_cast<size_t>(32 * b + k)] - S[k]);
+                        if (magnitude == 0.0)
+                            EXPECT_EQ(error, 0.0) << "block " << b << " of call " << call << ", subband " << k;
+                        else
+                            worst = std::max(worst, error / (8 * 0x1p-24 * magnitude));
+                    }
+                }
+            }
+            EXPECT_LE(worst, 1.0);
+        }
+    }
+}
+
 // The band split at 96 kHz with 1024-sample core frames.
 class BandSplitTest : public ::testing::Test {
 protected:
