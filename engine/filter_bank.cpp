@@ -123,8 +123,9 @@ const float* SinglePrecisionPrototype()
 // Windowing of one block's 512 samples (time order) with the prototype,
 // then folding into the 32 inputs of the cosine modulation. Also built for
 // AVX2, chosen at run time: eight sums side by side instead of four, each
-// formed by the same operations in the same order.
-#if defined(__x86_64__) && defined(__GNUC__)
+// formed by the same operations in the same order (GCC builds only, as the
+// rounding loops).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void WindowAndFold(const float* X, const float* P, float* u)

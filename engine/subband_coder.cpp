@@ -13,8 +13,6 @@ float predictionCoefficients[4] = {};
 
 namespace {
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // floor(x + 0.5) in double precision, clamped to the index range. The
 // clamp happens in double so that a huge quotient cannot overflow the int.
 inline int RoundIndex(double x, int lo, int hi)

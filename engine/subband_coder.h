@@ -78,8 +78,10 @@ inline double RoundHalfUp(double x) { return std::floor(x + 0.5); }
 
 // The functions that round in their inner loops are also built for SSE4.1,
 // chosen at run time, where floor is one instruction instead of a library
-// call; both builds compute the same values.
-#if defined(__x86_64__) && defined(__GNUC__)
+// call; both builds compute the same values. Clang (the fuzz build) does not
+// resolve clones of member functions at link time, so it builds the
+// portable form only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
 #else
 #define ROUNDING_CLONES
