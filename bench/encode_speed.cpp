@@ -10,6 +10,8 @@
 // (3 unless given); the figures are the medians of those runs. Wall time is
 // taken around each run, CPU time and peak resident memory come from the
 // child's own resource usage.
+#include "tests/test_support.h"
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,25 +73,6 @@ RunResult Run(const std::vector<std::string>& argv)
     r.peakKilobytes = usage.ru_maxrss;  // kilobytes on Linux
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
-}
-
-bool OnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
 }
 
 void Put16(std::FILE* f, unsigned v)
@@ -243,7 +226,7 @@ int main(int argc, char** argv)
     else
         std::printf("not pinned (the affinity could not be set)\n");
 
-    const bool withFfmpeg = OnPath("ffmpeg");
+    const bool withFfmpeg = ProgramOnPath("ffmpeg");
     if (!withFfmpeg)
         std::printf("ffmpeg is not installed: no comparison\n");
     int status = 0;
