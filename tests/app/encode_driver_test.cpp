@@ -280,12 +280,7 @@ TEST_F(EncodeDriverTest, WholeEncodesDecodeWithTheRightChannelsAndLength)
         }
         EXPECT_EQ(settings.encodeProgress.load(), static_cast<int32_t>(startSample + fedSamples));
 
-        std::string stream = output;
-        if (c.extension == ".wav") {
-            stream = dir.file("payload.dts");
-            ASSERT_TRUE(ExtractWavPayload(output, stream));
-        }
-        const DecodedStream d = DecodeWithFfmpeg(stream);
+        const DecodedStream d = DecodeEncoderOutput(output);
         ASSERT_TRUE(d.ok) << d.error;
         EXPECT_EQ(d.layout, c.layout);
         EXPECT_EQ(d.sampleRate, rate);
@@ -356,7 +351,6 @@ TEST_F(EncodeDriverTest, AStopMidRunEndsItQuietlyWithAWholeStream)
         const auto progress = static_cast<uint32_t>(settings.encodeProgress.load());
         EXPECT_EQ(progress, frames * 512) << "a frame begun was not coded";
 
-        std::string stream = output;
         if (extension == ".wav") {
             auto le32 = [&](size_t at) {
                 return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
@@ -364,10 +358,8 @@ TEST_F(EncodeDriverTest, AStopMidRunEndsItQuietlyWithAWholeStream)
             };
             EXPECT_EQ(le32(4), bytes.size() - 8) << "RIFF size";
             EXPECT_EQ(le32(40), payload) << "data size";
-            stream = dir.file("stopped-payload.dts");
-            ASSERT_TRUE(ExtractWavPayload(output, stream));
         }
-        const DecodedStream d = DecodeWithFfmpeg(stream);
+        const DecodedStream d = DecodeEncoderOutput(output);
         ASSERT_TRUE(d.ok) << d.error;
         EXPECT_EQ(d.samples[0].size(), frames * 512);
     }

@@ -116,3 +116,16 @@ bool ExtractWavPayload(const std::string& wavPath, const std::string& rawPath)
     WriteFileBytes(rawPath, std::vector<uint8_t>(bytes.begin() + 44, bytes.end()));
     return true;
 }
+
+DecodedStream DecodeEncoderOutput(const std::string& output)
+{
+    if (output.size() < 4 || output.compare(output.size() - 4, 4, ".wav") != 0)
+        return DecodeWithFfmpeg(output);
+    const std::string stream = output + ".payload.dts";
+    if (!ExtractWavPayload(output, stream)) {
+        DecodedStream failed;
+        failed.error = "not a WAV file written by the encoder: " + output;
+        return failed;
+    }
+    return DecodeWithFfmpeg(stream);
+}

@@ -32,3 +32,7 @@ Alignment BestAlignment(const std::vector<double>& source, const std::vector<dou
 // Strips the 44-byte header of a WAV file written by the engine and stores
 // its payload, the raw stream, at rawPath.
 bool ExtractWavPayload(const std::string& wavPath, const std::string& rawPath);
+
+// Decodes what the encoder wrote: a raw stream as it is, a ".wav" output by
+// its payload (stored beside it as "<output>.payload.dts").
+DecodedStream DecodeEncoderOutput(const std::string& output);

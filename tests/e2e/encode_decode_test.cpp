@@ -94,12 +94,7 @@ TEST_P(EncodeDecodeTest, DecodesEveryChannel)
     std::string err;
     ASSERT_EQ(RunProgramIn(dir.path(), args, nullptr, &err), 0) << err;
 
-    std::string stream = output;
-    if (c.extension == ".wav") {
-        stream = dir.file("payload.dts");
-        ASSERT_TRUE(ExtractWavPayload(output, stream));
-    }
-    const DecodedStream d = DecodeWithFfmpeg(stream);
+    const DecodedStream d = DecodeEncoderOutput(output);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.channels, c.channels);
     EXPECT_EQ(d.layout, c.layout);

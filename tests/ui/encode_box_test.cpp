@@ -184,12 +184,7 @@ protected:
     // channel above the floors.
     void ExpectDecodes(const std::string& destination, size_t samples)
     {
-        std::string stream = destination;
-        if (destination.size() > 4 && destination.substr(destination.size() - 4) == ".wav") {
-            stream = dir.file("payload.dts");
-            ASSERT_TRUE(ExtractWavPayload(destination, stream));
-        }
-        const DecodedStream decoded = DecodeWithFfmpeg(stream);
+        const DecodedStream decoded = DecodeEncoderOutput(destination);
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_EQ(decoded.layout, "5.1(side)");
         EXPECT_EQ(decoded.sampleRate, 48000);
