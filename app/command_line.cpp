@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 std::string CommandLineArgumentText(const std::vector<std::string>& arguments)
 {
@@ -20,4 +21,17 @@ bool NamesSurroundProject(const std::string& commandLineText)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower.find("l.wav") != std::string::npos;
+}
+
+std::string AbsoluteAgainst(const std::string& path, const std::string& directory)
+{
+    if (path.empty() || path.front() == '/' || directory.empty())
+        return path;
+    std::string_view relative = path;
+    while (relative.size() > 2 && relative.substr(0, 2) == "./")
+        relative.remove_prefix(2);
+    std::string absolute = directory;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute.append(relative);
 }

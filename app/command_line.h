@@ -14,3 +14,10 @@ std::string CommandLineArgumentText(const std::vector<std::string>& arguments);
 // letter case. Only this test is made in lower case; the path is opened as
 // given.
 bool NamesSurroundProject(const std::string& commandLineText);
+
+// The path made absolute against directory (the folder the program started
+// in), with any leading "./" dropped; an absolute path, or any path when the
+// directory is unknown (empty), is returned as it is. A relative path stored
+// in the profile would name another file, or none, at the next start from
+// another folder.
+std::string AbsoluteAgainst(const std::string& path, const std::string& directory);

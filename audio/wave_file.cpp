@@ -207,6 +207,13 @@ WaveOpenResult CWaveFile::PrepareOutput()
             return WaveOpenResult::NotOpened;
         }
     }
+    // The engine creates the output only once the encode has begun, and a
+    // file it then cannot write ends the whole program: a folder, a FIFO or a
+    // device (whose writes would block the encode for ever), a read-only
+    // file or a folder that takes no new file is refused here, while the
+    // form can still say so. An empty path is the encode driver's to report.
+    if (!path.empty() && !CanWriteFile(path))
+        return WaveOpenResult::NotOpened;
     format = WaveDataFormat::PcmLittleEndian;
     dataBytes = 0;
     channels = 2;
@@ -215,6 +222,15 @@ WaveOpenResult CWaveFile::PrepareOutput()
     channel = 0;
     loaded = 1;
     return WaveOpenResult::Opened;
+}
+
+bool CWaveFile::IsSameFile(const std::string& otherPath) const
+{
+    if (!loaded)
+        return false;
+    // The open stream is the file being read, whatever became of its path.
+    const std::optional<FileIdentity> own = stream.IsOpen() ? stream.Identity() : IdentityOf(path);
+    return own && IdentityOf(otherPath) == own;
 }
 
 void CWaveFile::Close()

@@ -51,8 +51,10 @@ public:
 
     // A source: bOutput false, bRead true. The destination for preview:
     // true, true. The destination before an encode: true, false (checks its
-    // folder, offers to create it, opens nothing). Whatever fails leaves the
-    // reader closed and not loaded.
+    // folder, offers to create it, and that the file can be written: an
+    // existing regular file this process may write, or a new one its folder
+    // lets it create; nothing is created, truncated or changed). Whatever
+    // fails leaves the reader closed and not loaded.
     WaveOpenResult Open(const std::string& filePath, bool bOutput, bool bRead);
     void Close();
 
@@ -70,6 +72,9 @@ public:
     uint32_t SampleRate() const { return sampleRate; }
     uint32_t Channels() const { return channels; }
     std::string GetPath() const { return path; }
+    // True when this reader holds a file and it is the file that otherPath
+    // names, under any spelling, through a symbolic or a hard link.
+    bool IsSameFile(const std::string& otherPath) const;
 
     void SetMute(int32_t mute);
     int32_t IsMuted() const { return muted; }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -244,12 +243,7 @@ int CStereo::Open(const char* name)
         EngineMessage.Format("Can not open file: %s in CStereo.\n", name);
         EngineBox();
     }
-    struct stat st {};
-    if (::stat(name, &st) == 0) {
-        sourceDevice_ = static_cast<uint64_t>(st.st_dev);
-        sourceInode_ = static_cast<uint64_t>(st.st_ino);
-        sourceKnown_ = true;
-    }
+    sourceIdentity_ = source_.Identity();
     uint8_t riff[12];
     if (source_.Read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         EngineMessage.Format("Not a WAV file: %s in CStereo.\n", name);
@@ -312,9 +306,7 @@ void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
 
 bool CStereo::IsSameFile(const char* path) const
 {
-    struct stat st {};
-    return sourceKnown_ && path && ::stat(path, &st) == 0 && static_cast<uint64_t>(st.st_dev) == sourceDevice_ &&
-           static_cast<uint64_t>(st.st_ino) == sourceInode_;
+    return sourceIdentity_ && path && IdentityOf(path) == sourceIdentity_;
 }
 
 bool CStereo::Finished() const { return framesLeft_ == 0 && silenceLeft_ <= 0; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CStereo {
@@ -98,8 +99,7 @@ private:
     int64_t framesLeft_ = 0;           // sample frames of the data not read yet
     int64_t silenceLeft_ = 0;          // samples of silence still due after the data
     bool registered_ = false;          // among the inputs that decide the end
-    uint64_t sourceDevice_ = 0, sourceInode_ = 0;
-    bool sourceKnown_ = false;
+    std::optional<FileIdentity> sourceIdentity_;  // the file opened, for IsSameFile
 };
 
 // How the engine makes its inputs. The host sets the factory: the command-line

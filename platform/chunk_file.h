@@ -7,7 +7,10 @@
 // always ends.
 #pragma once
 
+#include "platform/paths.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Four-character chunk id with the first character in the low byte, the
@@ -45,6 +48,9 @@ public:
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
+    // The identity of the open file, whatever has become of its path since;
+    // nothing when no file is open.
+    std::optional<FileIdentity> Identity() const;
 
     // Current size of the file in bytes; -1 when no file is open.
     int64_t Size() const;

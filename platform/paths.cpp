@@ -1,7 +1,9 @@
 #include "platform/paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,10 +52,55 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CanWriteFile(const std::string& path)
+{
+    if (path.empty() || path.back() == '/')
+        return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        // Opening a device could already act on it (a tape rewinds): only a
+        // regular file is opened, without truncation and without blocking
+        // should it have become a FIFO meanwhile.
+        if (!S_ISREG(st.st_mode))
+            return false;
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat opened {};
+        const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+        close(fd);
+        return regular;
+    }
+    if (errno != ENOENT)
+        return false;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // An unnamed file in the folder answers for every reason a creation
+    // could fail (permissions, a read-only file system, a full inode table)
+    // and vanishes when closed; where the file system has no unnamed files,
+    // the permission test stands in.
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string InstalledDataDirectory()

@@ -1,6 +1,8 @@
 // File-system helpers that the engine and the application share.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Folder of the running executable (no trailing separator); empty when unknown.
@@ -24,3 +26,22 @@ std::string InstalledDataDirectory();
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+
+// True when a program may write path as an output file: it names an existing
+// regular file (links followed) that this process may open for writing, or
+// no file, in a folder where this process may create one. A folder, a FIFO,
+// a device or a socket is never an output file. Nothing is created,
+// truncated or otherwise changed by the test.
+bool CanWriteFile(const std::string& path);
+
+// What makes a file the same file under any spelling of its path, through a
+// symbolic link or a hard link: its device and inode.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names (links followed); nothing when it
+// does not exist or cannot be reached.
+std::optional<FileIdentity> IdentityOf(const std::string& path);

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 using namespace Res;
 
 namespace {
@@ -53,6 +55,9 @@ COrmalinApp* COrmalinApp::Instance() { return theApp; }
 
 bool COrmalinApp::InitInstance(const std::vector<std::string>& arguments)
 {
+    // A write beyond the file-size limit then fails with an error that the
+    // engine reports, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setOrganizationName("Quillbrook Audio Software");
     QCoreApplication::setApplicationName(kApplicationName);
     SetApplicationProfile(profile_.get());
@@ -91,7 +96,7 @@ void COrmalinApp::OpenSurroundProject()
     // Only the test is made in lower case; the path is opened as given.
     if (!NamesSurroundProject(commandLine_) || !form_)
         return;
-    const std::string& path = commandLine_;
+    const std::string path = AbsoluteAgainst(commandLine_, startupDirectory);
     std::string why;
     if (!form_->SurroundSetLoadable(path, &why)) {
         if (!why.empty())

@@ -471,6 +471,15 @@ void COrmalinDlg::LabelChannelsForMode(int32_t& mode)
         else
             DisableChannel(row.slot);
     }
+    // A Solo left checked on a row the mode disables would keep every other
+    // channel silent, in the preview and the encode, with no button to
+    // release it: it is released as a click would release it.
+    for (const ChannelRow& row : kChannelRows) {
+        if (captions[row.slot] || !SoloButton(row.slot)->isChecked())
+            continue;
+        SoloButton(row.slot)->setChecked(false);
+        OnSolo(row.slot);
+    }
 }
 
 void COrmalinDlg::EnableChannelsForMode()

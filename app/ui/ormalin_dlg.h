@@ -337,6 +337,9 @@ private:
     // The controls an encode disables while its worker reads the sources.
     void SetEncodeLockedControlsEnabled(bool enabled);
     void TimeEditMask(CEdit& field, TimeField kind, int32_t& guard, TimeFieldState& state);
+    // Why the destination may not be written: it, or the report beside it,
+    // is one of the loaded sources. Nothing when it may.
+    std::optional<std::string> SourceOverwriteRefusal(const std::string& destination) const;
     // The longest loaded source in ms, rounded up; 0 without a rate.
     uint32_t LongestSourceMs() const;
 

@@ -3,8 +3,10 @@
 #include "app/channel_layout.h"
 #include "app/profile_keys.h"
 #include "app/time_text.h"
+#include "app/transport_state.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ormalin_dlg.h"
+#include "engine/encoder.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "res/resource_ids.h"
@@ -44,6 +46,10 @@ void DispatchUntilEnded(const EncodeJob& job)
 
 void COrmalinDlg::OnStartEncode()
 {
+    // A preview reads the sources on the player's thread: an encode must
+    // not read them too.
+    if (m_playing)
+        return;
     // One worker at a time: the engine keeps its coding state engine-wide.
     if (m_pEncodeThread)
         DispatchUntilEnded(*m_pEncodeThread);
@@ -57,6 +63,10 @@ void COrmalinDlg::OnStartEncode()
     }
     const std::string destination = m_settings.profile().GetString(
         kOptionsSection, Option::WaveFile[kDestinationSlot].name, "");
+    if (const std::optional<std::string> refusal = SourceOverwriteRefusal(destination)) {
+        ShowMessageBox(*refusal);
+        return;
+    }
     if ((FileExists(destination) || DirectoryExists(destination)) &&
         ShowMessageBox("Destination file " + destination + " exists. Overwrite?", kApplicationName,
                        MessageButtons::YesNo) != MessageAnswer::Yes)
@@ -89,6 +99,22 @@ void COrmalinDlg::OnStartEncode()
     m_pEncodeThread = std::move(job);
 }
 
+std::optional<std::string> COrmalinDlg::SourceOverwriteRefusal(const std::string& destination) const
+{
+    // The engine writes the stream and its report while it reads the
+    // sources: either one over a source would destroy it mid-read. Every
+    // loaded source counts, also one that the coding mode leaves out.
+    const std::string report = ReportPathFor(destination);
+    for (const ChannelRow& row : kChannelRows) {
+        const CWaveFile& source = *m_pWave[row.slot];
+        if (source.IsSameFile(destination))
+            return "Destination file " + destination + " is one of the source files.  Cannot encode.";
+        if (source.IsSameFile(report))
+            return "Report file " + report + " of the destination is one of the source files.  Cannot encode.";
+    }
+    return std::nullopt;
+}
+
 void COrmalinDlg::OnStopEncode()
 {
     m_settings.stopRequested.store(1);
@@ -101,6 +127,14 @@ void COrmalinDlg::OnStopEncode()
     if (m_pEncodeThread)
         m_pEncodeThread->Join();
     SetEncodeLockedControlsEnabled(true);
+    // Between the worker's end and this tick Space may have started a
+    // preview (or a rewind or fast forward may still run): what it keeps
+    // disabled stays so, or a second encode, a Clear or a seek could start
+    // while the player mixes from the sources.
+    if (m_playing)
+        ApplyTransport(TransportEvent::PlayStarts);
+    else if (TimerActive(Res::TIMER_REWIND) || TimerActive(Res::TIMER_FFWD))
+        ApplyTransport(TransportEvent::SeekStarts);
 }
 
 void COrmalinDlg::OnEncodeTimer()
@@ -161,7 +195,10 @@ void COrmalinDlg::OnResetEnd()
 // the next one, so that an end time reset or capped to it keeps every sample.
 uint32_t COrmalinDlg::LongestSourceMs() const
 {
-    return RoundUpToHundredths(::LongestSourceMs(LongestSourceFrames(true), m_rateHz));
+    // During a run the material ends where the run's rate puts it: the tick
+    // shows the progress at that rate, whatever the list shows now.
+    const int32_t rateHz = TimerActive(Res::TIMER_ENCODE) && m_encodeRateHz > 0 ? m_encodeRateHz : m_rateHz;
+    return RoundUpToHundredths(::LongestSourceMs(LongestSourceFrames(true), rateHz));
 }
 
 void COrmalinDlg::OnStartTimeUpdate() { TimeEditMask(*m_editStartTime, TimeField::Start, m_startEditGuard, m_startEditState); }

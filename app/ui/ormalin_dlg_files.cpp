@@ -62,7 +62,9 @@ void COrmalinDlg::LoadChannelFromButton(ChannelSlot slot)
         NameField(slot)->SetWindowText(QString::fromStdString(FileNameOf(path)));
         WriteOption(profile, Option::WaveFile[slot], path);
     } else {
-        // The field keeps the name it showed: the file it named is closed.
+        // The failed open closed the slot's file: the field shows that the
+        // channel is empty, so that nobody takes it for a loaded source.
+        NameField(slot)->SetWindowText("");
         RemoveOption(profile, Option::WaveFile[slot]);
     }
     if (slot == SlotLfe)
@@ -187,6 +189,7 @@ int COrmalinDlg::LoadLeftFront(const std::string& path)
         return 0;
     Profile& profile = m_settings.profile();
     if (!SetChannelFile(SlotLeftFront, leftFront, false, true)) {
+        m_editNameLeftFront->SetWindowText("");
         RemoveOption(profile, Option::WaveFile[SlotLeftFront]);
         return 0;
     }

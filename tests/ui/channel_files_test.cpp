@@ -137,13 +137,13 @@ TEST_F(ChannelFilesTest, TheSourcePickerAndAFailedOrCancelledLoad)
     EXPECT_EQ(ReadOption(profile(), Option::WaveFileLocation), dir.path() + "/");
     EXPECT_EQ(ReadOption(profile(), Option::LastFilterIndex), 2);
 
-    // A stereo file: refused, the key goes, the field keeps its name.
+    // A stereo file: refused, the key goes, the field empties.
     Pick(stereo);
     form().OnCenter();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Only mono input files may be specified."});
     EXPECT_FALSE(form().m_pWave[SlotCenter]->loaded);
     EXPECT_FALSE(HasKey(Option::WaveFile[SlotCenter]));
-    EXPECT_EQ(form().m_editNameCenter->text(), "mix C.wav");
+    EXPECT_EQ(form().m_editNameCenter->text(), "");
     EXPECT_EQ(dialogs.openRequests[1].filterIndex, 2) << "the filter chosen last";
 
     // A cancelled picker changes nothing, the profile included.
@@ -155,6 +155,48 @@ TEST_F(ChannelFilesTest, TheSourcePickerAndAFailedOrCancelledLoad)
     EXPECT_EQ(ReadFileText(profilePath), keys);
     EXPECT_FALSE(form().m_pWave[SlotRightFront]->loaded);
     EXPECT_FALSE(form().m_pWave[SlotLeftFront]->loaded);
+}
+
+// A failed pick over a loaded channel closes the channel's file: its field
+// must not go on naming it, or the next encode writes that channel as
+// silence while the form shows a source.
+TEST_F(ChannelFilesTest, AFailedPickOverALoadedChannelEmptiesItsField)
+{
+    const std::string stereo = dir.file("stereo.wav");
+    WritePcmWav(stereo, 48000, 16, 2, std::vector<int32_t>(200, 0));
+    const std::string eightBit = dir.file("eight.wav");
+    WritePcmWav(eightBit, 48000, 8, 1, std::vector<int32_t>(200, 10));
+    const std::string unreadable = dir.file("notes.wav");
+    WriteFileText(unreadable, "not a wave file");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string box;
+    };
+    const Case kCases[] = {
+        {"a stereo file", stereo, "Only mono input files may be specified."},
+        {"a file that is no wave file", unreadable, "Invalid Wave File " + unreadable + "."},
+        {"an 8-bit file", eightBit, "Invalid Wave File " + eightBit + "."},
+    };
+    Start();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        for (const ChannelSlot slot : {SlotCenter, SlotLeftFront}) {
+            SCOPED_TRACE(slot);
+            Pick(MonoWav("loaded.wav"));
+            slot == SlotCenter ? form().OnCenter() : form().OnLeftFront();
+            ASSERT_TRUE(form().m_pWave[slot]->loaded);
+            ASSERT_EQ(NameFields()[slot]->text(), "loaded.wav");
+            boxes.boxes.clear();
+
+            Pick(c.path);
+            slot == SlotCenter ? form().OnCenter() : form().OnLeftFront();
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+            EXPECT_FALSE(form().m_pWave[slot]->loaded);
+            EXPECT_EQ(NameFields()[slot]->text(), "");
+            EXPECT_FALSE(HasKey(Option::WaveFile[slot]));
+        }
+    }
 }
 
 TEST_F(ChannelFilesTest, SubBassSetsAndClearResetsTheLfeKeys)

@@ -95,3 +95,35 @@ TEST_F(SurroundProjectTest, AFileThatDoesNotLoadLosesNothing)
         TearDown();
     }
 }
+
+// A path typed in a terminal is relative to the folder the program started
+// in; stored as given, the next start from another folder would load other
+// files, or none.
+TEST_F(SurroundProjectTest, ARelativePathIsStoredAbsolute)
+{
+    const std::string folder = dir.file("Mix");
+    std::filesystem::create_directory(folder);
+    for (const char* suffix : {" L", " R", " Ls", " Rs", " C", " LFE"})
+        WritePcmWav(folder + "/Film" + suffix + ".wav", 48000, 16, 1, std::vector<int32_t>(4800, 500));
+    const std::filesystem::path before = std::filesystem::current_path();
+    for (const std::string argument : {"Film L.wav", "./Film L.wav"}) {
+        SCOPED_TRACE(argument);
+        std::filesystem::current_path(folder);
+        NewProfile();
+        Start({"ormalin", argument});
+        std::filesystem::current_path(before);
+        EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes.front().text);
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLeftFront]), folder + "/Film L.wav");
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLfe]), folder + "/Film LFE.wav");
+        TearDown();
+    }
+}
+
+TEST(CommandLineTest, APathIsMadeAbsoluteAgainstTheStartUpFolder)
+{
+    EXPECT_EQ(AbsoluteAgainst("Film L.wav", "/home/me/mix"), "/home/me/mix/Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("././Film L.wav", "/home/me/mix/"), "/home/me/mix/Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("../Film L.wav", "/"), "/../Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("/mix/Film L.wav", "/home/me"), "/mix/Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("Film L.wav", ""), "Film L.wav");
+}

@@ -23,6 +23,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 
 using namespace Res;
@@ -179,6 +184,19 @@ protected:
             EXPECT_EQ(frame().MenuEnabled(menu), !locked) << when << ": menu " << menu;
     }
 
+    // Whether each control a run locks or leaves free, and each menu, is
+    // enabled.
+    std::vector<bool> EnabledStates()
+    {
+        std::vector<bool> states;
+        for (const auto& controls : {LockedControls(), FreeControls()})
+            for (QWidget* control : controls)
+                states.push_back(control->isEnabled());
+        for (int menu = 0; menu < 3; ++menu)
+            states.push_back(frame().MenuEnabled(menu));
+        return states;
+    }
+
     // Decodes the stream (a raw one, or the payload of a WAV destination)
     // and checks six channels of the given length, each source on its own
     // channel above the floors.
@@ -207,54 +225,75 @@ protected:
 
 }  // namespace
 
+// Each case trips its own check and every later one it can: only the
+// earliest check speaks, so the checks run in their order.
 TEST_F(EncodeBoxTest, TheChecksBeforeAnEncodeInTheirOrder)
 {
     struct Case {
         const char* what;
+        bool source;  // a 48 kHz source in an enabled row
         std::function<void()> setUp;
         std::vector<MessageAnswer> answers;
         std::vector<std::string> boxes;  // "DEST" stands for the destination's path
         bool prepared;                   // the destination is prepared when it ends
     };
+    // The later checks a case also trips.
+    auto badEnd = [this] {
+        form().m_editStartTime->SetWindowText("00:00:00.10");
+        form().m_editEndTime->SetWindowText("00:00:00.10");
+    };
+    auto destinationIsASource = [this, badEnd] {
+        SetDestination(dir.file("mix R.wav"));
+        badEnd();
+    };
+    auto otherRate = [this, destinationIsASource] {
+        dialogs.openAnswers.push_back(FileDialogResult{MonoWav("cd C.wav", 4800, 44100), 1});
+        form().OnCenter();
+        destinationIsASource();
+    };
     const Case kCases[] = {
-        {"no source", [] {}, {}, {"At least one valid source file must be specified to encode."}, false},
-        {"a source at another rate",
-         [this] {
-             dialogs.openAnswers.push_back(FileDialogResult{MonoWav("cd C.wav", 4800, 44100), 1});
-             form().OnCenter();
+        {"no source, with a source at another rate in a row the layout leaves out", false,
+         [this, otherRate] {
+             form().m_pWave[SlotCenter]->enabled = 0;
+             otherRate();
+             form().m_pWave[SlotCenter]->enabled = 0;
          },
          {},
-         {"Source file sample rates differ from encoding sample rate.  Cannot encode."},
+         {"At least one valid source file must be specified to encode."},
          false},
-        {"an existing destination, not to be replaced",
-         [this] { MonoWav("DEST.dts"); },
+        {"a source at another rate", true, otherRate, {},
+         {"Source file sample rates differ from encoding sample rate.  Cannot encode."}, false},
+        {"a destination that is a source", true, destinationIsASource, {},
+         {"Destination file DEST is one of the source files.  Cannot encode."}, false},
+        {"an existing destination, not to be replaced", true,
+         [this, badEnd] {
+             MonoWav("DEST.dts");
+             badEnd();
+         },
          {MessageAnswer::No},
          {"Destination file DEST exists. Overwrite?"},
          false},
-        {"a folder that does not exist, not to be made",
-         [this] { SetDestination(dir.file("new folder/out.dts")); },
+        {"a folder that does not exist, not to be made", true,
+         [this, badEnd] {
+             SetDestination(dir.file("new folder/out.dts"));
+             badEnd();
+         },
          {MessageAnswer::No},
          {"The directory " + std::string("NEWFOLDER") + " does not exist, would you like to create it?",
           "Invalid Wave File DEST.", "Cannot initialize destination file DEST."},
          false},
-        {"an end time not after the start time",
-         [this] {
-             form().m_editStartTime->SetWindowText("00:00:00.10");
-             form().m_editEndTime->SetWindowText("00:00:00.10");
-         },
-         {},
-         {"Encode Stop Time must be > than Encode Start Time."},
-         true},
+        {"an end time not after the start time", true, badEnd, {},
+         {"Encode Stop Time must be > than Encode Start Time."}, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.file("profile.ini"));
         std::filesystem::remove(dir.file("DEST.dts"));
         Start();
-        if (std::string(c.what) != "no source") {
-            dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix R.wav", 4800), 1});
-            form().OnRightFront();
-        }
+        dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix R.wav", 4800), 1});
+        form().OnRightFront();
+        if (!c.source)
+            form().m_pWave[SlotRightFront]->enabled = 0;
         SetDestination(dir.file("DEST.dts"));
         c.setUp();
         const std::string destination = ReadOption(profile(), Option::WaveFile[kDestinationSlot]);
@@ -278,7 +317,159 @@ TEST_F(EncodeBoxTest, TheChecksBeforeAnEncodeInTheirOrder)
         EXPECT_FALSE(form().EncodeRunning());
         EXPECT_FALSE(form().TimerActive(TIMER_ENCODE));
         EXPECT_EQ(form().m_pWave[SlotDestination]->loaded != 0, c.prepared);
-        ExpectLocked(false, "after the refusal");
+        if (c.source)
+            ExpectLocked(false, "after the refusal");
+        TearDown();
+    }
+}
+
+// Root may write any file whatever its permission bits. The cases about
+// permissions run the form's checks with the file-system rights of an
+// ordinary user, as users run the program: the thread's file-system user
+// becomes "nobody" for the object's lifetime. Without root nothing changes.
+class OrdinaryUserFileAccess {
+public:
+    OrdinaryUserFileAccess() : active_(::geteuid() == 0)
+    {
+        if (active_) {
+            ::setfsgid(kNobody);
+            ::setfsuid(kNobody);
+        }
+    }
+    ~OrdinaryUserFileAccess()
+    {
+        if (active_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    OrdinaryUserFileAccess(const OrdinaryUserFileAccess&) = delete;
+    OrdinaryUserFileAccess& operator=(const OrdinaryUserFileAccess&) = delete;
+
+private:
+    static constexpr unsigned kNobody = 65534;
+    bool active_;
+};
+
+// Destinations the encode must refuse in the Encode box, while the form can
+// still say so: the engine would destroy a source it is reading, or fail (or
+// block for ever) on an output it cannot write, and end the program. Every
+// file that existed stays as it was, and the form is ready again.
+TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
+{
+    namespace fs = std::filesystem;
+    const std::string set = dir.file("set");
+    const std::string source = set + "/Film C.wav";
+    const std::string notes = set + "/notes.txt";  // a source whose name is a report's
+    const std::string hidden = set + "/Film Rs.wav";  // in a row the layout leaves out
+    const std::string kSourceOne = "is one of the source files.  Cannot encode.";
+    auto invalid = [](const std::string& path) {
+        return std::vector<std::string>{"Invalid Wave File " + path + ".",
+                                        "Cannot initialize destination file " + path + "."};
+    };
+    struct Case {
+        const char* what;
+        std::string destination;
+        std::function<void()> make;       // what stands at the destination
+        std::vector<std::string> boxes;
+        bool asOrdinaryUser = false;
+    };
+    const Case kCases[] = {
+        {"a source", source, [] {}, {"Destination file " + source + " " + kSourceOne}},
+        {"a source through ./", set + "/./Film C.wav", [] {},
+         {"Destination file " + set + "/./Film C.wav " + kSourceOne}},
+        {"a source through its folder's parent", set + "/../set/Film C.wav", [] {},
+         {"Destination file " + set + "/../set/Film C.wav " + kSourceOne}},
+        {"a symbolic link to a source", dir.file("link.wav"), [&] { fs::create_symlink(source, dir.file("link.wav")); },
+         {"Destination file " + dir.file("link.wav") + " " + kSourceOne}},
+        {"a hard link to a source", dir.file("hard.wav"), [&] { fs::create_hard_link(source, dir.file("hard.wav")); },
+         {"Destination file " + dir.file("hard.wav") + " " + kSourceOne}},
+        {"a source in a row the layout leaves out", hidden, [] {},
+         {"Destination file " + hidden + " " + kSourceOne}},
+        {"a report path that is a source", set + "/notes.dts", [] {},
+         {"Report file " + notes + " of the destination " + kSourceOne}},
+        {"a folder", dir.file("out.dts"), [&] { fs::create_directory(dir.file("out.dts")); },
+         [&] {
+             std::vector<std::string> texts = {"Destination file " + dir.file("out.dts") + " exists. Overwrite?"};
+             for (const std::string& text : invalid(dir.file("out.dts")))
+                 texts.push_back(text);
+             return texts;
+         }()},
+        {"a read-only file", dir.file("kept.dts"),
+         [&] {
+             WriteFileText(dir.file("kept.dts"), "an earlier stream");
+             fs::permissions(dir.file("kept.dts"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         [&] {
+             std::vector<std::string> texts = {"Destination file " + dir.file("kept.dts") + " exists. Overwrite?"};
+             for (const std::string& text : invalid(dir.file("kept.dts")))
+                 texts.push_back(text);
+             return texts;
+         }(),
+         true},
+        {"a new file in a read-only folder", dir.file("locked/new.dts"),
+         [&] {
+             fs::create_directory(dir.file("locked"));
+             fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         },
+         invalid(dir.file("locked/new.dts")), true},
+        {"a FIFO", dir.file("pipe.dts"), [&] { ASSERT_EQ(::mkfifo(dir.file("pipe.dts").c_str(), 0666), 0); },
+         invalid(dir.file("pipe.dts"))},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(set);
+        fs::create_directories(set);
+        for (const char* name : {"out.dts", "kept.dts", "pipe.dts", "link.wav", "hard.wav", "profile.ini"})
+            fs::remove(dir.file(name));
+        if (fs::exists(dir.file("locked"))) {
+            fs::permissions(dir.file("locked"), fs::perms::owner_all);
+            fs::remove_all(dir.file("locked"));
+        }
+        // An ordinary user must be able to reach the files.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        WritePcmWav(source, 48000, 16, 1, std::vector<int32_t>(4800, 700));
+        WritePcmWav(notes, 48000, 16, 1, std::vector<int32_t>(4800, 900));
+        WritePcmWav(hidden, 48000, 16, 1, std::vector<int32_t>(4800, 1100));
+        c.make();
+        NewProfile();
+        // 3/1: the Right Surround row is disabled, its file loaded all the same.
+        WriteOption(*pendingProfile, Option::AudioCodeMode, 5);
+        WriteOption(*pendingProfile, Option::WaveFile[SlotCenter], source);
+        WriteOption(*pendingProfile, Option::WaveFile[SlotRightFront], notes);
+        WriteOption(*pendingProfile, Option::WaveFile[SlotRightSurround], hidden);
+        Start();
+        ASSERT_TRUE(form().m_pWave[SlotRightSurround]->loaded);
+        ASSERT_FALSE(form().m_pWave[SlotRightSurround]->enabled);
+        SetDestination(c.destination);
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file() && entry.path() != dir.file("profile.ini"))
+                before[entry.path().string()] = ReadFileBytes(entry.path().string());
+        boxes.boxes.clear();
+        boxes.answers.assign({MessageAnswer::Yes});
+        const std::vector<bool> ready = EnabledStates();
+
+        {
+            std::optional<OrdinaryUserFileAccess> ordinary;
+            if (c.asOrdinaryUser)
+                ordinary.emplace();
+            QTest::mouseClick(form().m_btnEncode, Qt::LeftButton);
+        }
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        EXPECT_FALSE(form().EncodeRunning());
+        EXPECT_FALSE(form().TimerActive(TIMER_ENCODE));
+        EXPECT_FALSE(form().m_pWave[SlotDestination]->loaded);
+        EXPECT_EQ(EnabledStates(), ready) << "the form is not as ready as before";
+        std::map<std::string, std::vector<uint8_t>> after;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file() && entry.path() != dir.file("profile.ini"))
+                after[entry.path().string()] = ReadFileBytes(entry.path().string());
+        EXPECT_EQ(after, before) << "a file was created or changed";
+        EXPECT_EQ(fs::is_directory(dir.file("out.dts")), c.destination == dir.file("out.dts"));
+        EXPECT_EQ(fs::is_fifo(dir.file("pipe.dts")), c.destination == dir.file("pipe.dts"));
         TearDown();
     }
 }
@@ -326,6 +517,9 @@ TEST_F(EncodeBoxTest, ARunLocksTheSourcesUntilItsWorkerHasEnded)
     EXPECT_EQ(form().m_rateHz, 44100);
     form().OnEncodeTimer();
     EXPECT_EQ(form().m_editStartTime->text(), "00:00:01.00") << "48000 samples at 48 kHz";
+    // So is the end of the material that caps the time fields.
+    form().m_editEndTime->SetWindowText("00:59:00.00");
+    EXPECT_EQ(form().m_editEndTime->text(), "00:00:01.50") << "72000 samples at 48 kHz";
     form().grab().save(QString(ORMALIN_BINARY_DIR) + "/ui-form-encoding.png");
 
     // Stop: the request is made, but nothing unlocks while the worker lives.

@@ -3,6 +3,7 @@
 // check states of the twelve buttons.
 #include "app/channel_layout.h"
 #include "res/resource_ids.h"
+#include "tests/app/settings_file_image.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QTest>
@@ -111,6 +112,28 @@ TEST_F(MuteSoloTest, ANewDocumentShowsTheStateTheReadersKeep)
     ASSERT_TRUE(app->Documents().NewDocument());
     EXPECT_EQ(form().m_pWave[SlotCenter]->audible, 0);
     EXPECT_EQ(Shown(), (std::pair<std::string, std::string>{"aaaasa", "uuuuuu"}));
+}
+
+// A settings file whose layout leaves out a soloed row: the Solo is
+// released, so that what is heard is what the buttons show.
+TEST_F(MuteSoloTest, ALayoutThatDisablesASoloedRowReleasesItsSolo)
+{
+    const std::string settingsFile = dir.file("two-two.osf");
+    SettingsFileImage image;
+    image.fields = {1, 1, 0, 1, 1, 1, 0, 1, 1, 0, 1, 0, 15, 0, 0, 1, 27, 0, 0, 0, 0, 6, 6};  // 2/2 with LFE
+    WriteFileBytes(settingsFile, image.Bytes());
+    Start();
+    QTest::mouseClick(Button('M', SlotLeftFront), Qt::LeftButton);
+    QTest::mouseClick(Button('S', SlotCenter), Qt::LeftButton);
+    ASSERT_EQ(Shown(), (std::pair<std::string, std::string>{"ssssos", "uuuudu"}));
+
+    ASSERT_TRUE(app->Documents().OpenDocumentFile(settingsFile));
+    EXPECT_FALSE(Button('S', SlotCenter)->isEnabled());
+    EXPECT_EQ(Shown(), (std::pair<std::string, std::string>{"saaaaa", "uuuuuu"}));
+    std::string audible;
+    for (int slot = 0; slot < 6; ++slot)
+        audible += form().m_pWave[static_cast<size_t>(slot)]->audible ? '1' : '0';
+    EXPECT_EQ(audible, "011111") << "the muted Left Front stays silent, the others are heard";
 }
 
 }  // namespace

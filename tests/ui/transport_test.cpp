@@ -306,6 +306,52 @@ TEST_F(TransportTest, SpaceTogglesPlayAndDoesNothingDuringAnEncode)
     EXPECT_EQ(form().m_playing, 1);
 }
 
+// The worker can end a moment before the tick that ends the run in the
+// form. A preview that Space starts in between, or a rewind that runs on,
+// keeps what it disabled when the tick comes, and Encode does nothing while
+// the preview plays: two threads would read the same sources.
+TEST_F(TransportTest, TheEndOfARunLeavesAPreviewOrARewindItsControls)
+{
+    StartWithDevices();
+    LoadSources(kRate / 10);
+    WriteOption(profile(), Option::WaveFile[kDestinationSlot], dir.file("encoded.dts"));
+    // Starts an encode and waits for its worker without dispatching the
+    // tick.
+    auto encodeUntilTheWorkerEnds = [&] {
+        std::filesystem::remove(dir.file("encoded.dts"));
+        form().OnResetStart();  // a run leaves its last position there
+        Click(IDC_ENCODE);
+        ASSERT_TRUE(Timer(TIMER_ENCODE)) << (boxes.boxes.empty() ? "" : boxes.Texts()[0]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (form().EncodeRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(form().EncodeRunning());
+        ASSERT_TRUE(Timer(TIMER_ENCODE)) << "the tick ran";
+    };
+
+    encodeUntilTheWorkerEnds();
+    frame().OnCommand(ID_PLAY_TOGGLE);
+    ASSERT_EQ(form().m_playing, 1);
+    form().OnEncodeTimer();
+    EXPECT_FALSE(Timer(TIMER_ENCODE));
+    EXPECT_EQ(Enabled(), kPlaying);
+    const size_t opens = waveOut->Opens().size();
+    form().OnStartEncode();
+    EXPECT_FALSE(form().EncodeRunning());
+    EXPECT_FALSE(Timer(TIMER_ENCODE));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts()[0];
+    EXPECT_EQ(waveOut->Opens().size(), opens);
+    Click(IDC_STOP);
+    EXPECT_EQ(Enabled(), kIdle);
+
+    form().m_playPos = 30;
+    Click(IDC_REWIND);
+    encodeUntilTheWorkerEnds();
+    form().OnEncodeTimer();
+    EXPECT_TRUE(Timer(TIMER_REWIND));
+    EXPECT_EQ(Enabled(), kSeeking) << "Fast Forward during a rewind";
+}
+
 TEST_F(TransportTest, PlayChecksInOrderAndARefusalChangesNothing)
 {
     struct Case {
