@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
@@ -472,6 +473,29 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
         EXPECT_EQ(fs::is_fifo(dir.file("pipe.dts")), c.destination == dir.file("pipe.dts"));
         TearDown();
     }
+}
+
+// A write beyond the file-size limit fails, and the engine ends the program
+// with its write-failure message and exit code, instead of the signal ending
+// the window without a word.
+TEST_F(EncodeBoxTest, AFileSizeLimitEndsTheRunWithTheEnginesMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Start();
+            dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix C.wav", 10 * 48000), 1});
+            form().OnCenter();
+            SetDestination(dir.file("limited.dts"));
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            form().OnStartEncode();
+            DispatchUntil([this] { return RunEnded(); });
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(255), "ERROR: write fail in CSTereo.");
 }
 
 // A source that no longer opens keeps its path in its reader; only what is
