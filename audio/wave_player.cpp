@@ -68,6 +68,8 @@ bool CWaveCallbackThread::PreTranslateMessage(const ThreadMessage& message)
 CWavePlayer::CWavePlayer(WaveOut& waveOut, Profile& profile)
     : waveOut_(waveOut), profile_(profile), callbackThread(*this)
 {
+    // A thread that cannot start is not reported here, before the
+    // application runs: Play, which needs it, refuses with a message.
     callbackThread.Start();
 }
 
@@ -348,6 +350,13 @@ int32_t CWavePlayer::MixBuffer(PlaybackDevice& device, WaveBuffer& buffer)
 int32_t CWavePlayer::Play(CWaveFile* const readers[kChannelSlotCount], uint32_t startSeconds)
 {
     UiLock lock(*this);
+
+    // Without the callback thread no buffer would be refilled and the play
+    // would hang after its first buffers: nothing is opened or started.
+    if (!callbackThread.IsRunning()) {
+        Report("Preview playback cannot start: the playback thread could not be started.");
+        return 0;
+    }
 
     // The widest sample of what is played: 16 bits up to two bytes (8-bit
     // sources too), 32 bits above.

@@ -50,8 +50,9 @@ public:
     // The name of the settings "DEVICE1" to "DEVICE4" that means no device.
     static constexpr const char* kNoDevice = "None";
 
-    // Starts the callback thread. The profile keeps "DEVICE1" to "DEVICE4"
-    // and "BITLENGTH" (section "OPTIONS").
+    // Starts the callback thread (when it cannot start, every Play fails).
+    // The profile keeps "DEVICE1" to "DEVICE4" and "BITLENGTH" (section
+    // "OPTIONS").
     CWavePlayer(WaveOut& waveOut, Profile& profile);
     // Ends the callback thread, closes every device and stores "BITLENGTH".
     ~CWavePlayer();
@@ -70,7 +71,8 @@ public:
 
     // Plays the readers (the main form's seven, in ChannelSlot order) from
     // startSeconds: the sources, or in preview mode the destination. 1 when
-    // the devices were started, 0 when they could not be configured.
+    // the devices were started, 0 when they could not be configured or the
+    // callback thread does not run (the reason has been shown).
     int32_t Play(CWaveFile* const readers[kChannelSlotCount], uint32_t startSeconds);
     int32_t Play(const std::array<CWaveFile*, kChannelSlotCount>& readers, uint32_t startSeconds)
     {

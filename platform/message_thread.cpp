@@ -4,20 +4,34 @@
 
 MessageLoopThread::~MessageLoopThread() { Stop(); }
 
+std::atomic<bool> MessageLoopThread::refuseThreads_{false};
+
+void MessageLoopThread::RefuseThreadsForTesting(bool refuse) { refuseThreads_ = refuse; }
+
 bool MessageLoopThread::Start()
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (thread_.joinable())
         return false;
     running_ = true;
     quit_ = false;
+    initDone_ = false;
     try {
+        if (refuseThreads_)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         thread_ = std::thread(&MessageLoopThread::Run, this);
     } catch (const std::system_error&) {
         running_ = false;
         return false;
     }
-    return true;
+    changed_.wait(lock, [&] { return initDone_; });
+    if (running_)
+        return true;
+    // InitInstance failed: the thread ends without running the loop.
+    std::thread ended = std::move(thread_);
+    lock.unlock();
+    ended.join();
+    return false;
 }
 
 bool MessageLoopThread::Post(const ThreadMessage& message)
@@ -70,6 +84,10 @@ void MessageLoopThread::Run()
 {
     const bool initialised = InitInstance();
     std::unique_lock lock(mutex_);
+    initDone_ = true;
+    if (!initialised)
+        running_ = false;
+    changed_.notify_all();
     while (initialised) {
         changed_.wait(lock, [&] { return quit_ || count_ > 0; });
         if (quit_)

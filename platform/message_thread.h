@@ -3,6 +3,7 @@
 // layer delivers its buffer-done notifications to such a thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,8 +26,10 @@ public:
     MessageLoopThread(const MessageLoopThread&) = delete;
     MessageLoopThread& operator=(const MessageLoopThread&) = delete;
 
-    // Starts the thread, which runs InitInstance and then the loop; false
-    // when the thread cannot be created or was started before.
+    // Starts the thread, which runs InitInstance and then the loop, and
+    // waits until InitInstance has returned; false when the thread cannot be
+    // created, when InitInstance fails (the thread has then ended) or when
+    // it was started before.
     bool Start();
 
     // Queues a message; false (the message is dropped) when the loop does not
@@ -44,6 +47,10 @@ public:
     void WaitUntilHandled();
 
     bool IsRunning() const;
+
+    // For tests: while set, every Start fails as when the system has no
+    // thread to give (creating the thread throws).
+    static void RefuseThreadsForTesting(bool refuse);
 
 protected:
     // Run on the thread before the loop; false ends the thread at once.
@@ -69,5 +76,8 @@ private:
     uint64_t finished_ = 0; // messages handled or dropped so far
     bool running_ = false;
     bool quit_ = false;
+    bool initDone_ = false;  // InitInstance has returned
     std::thread thread_;
+
+    static std::atomic<bool> refuseThreads_;
 };

@@ -1,9 +1,37 @@
 #include "app/ui/qt_message_box.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+
+namespace {
+
+// A box can be asked for while a slow operation up the stack still shows the
+// busy cursor; the box is answered with the arrow. Override cursors stack,
+// so the busy cursor is back once the box is closed.
+class ArrowWhileShown {
+public:
+    ArrowWhileShown() : pushed_(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (pushed_)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    }
+    ~ArrowWhileShown()
+    {
+        if (pushed_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    ArrowWhileShown(const ArrowWhileShown&) = delete;
+    ArrowWhileShown& operator=(const ArrowWhileShown&) = delete;
+
+private:
+    bool pushed_;
+};
+
+}  // namespace
 
 QtMessageBoxService::QtMessageBoxService() { SetMessageBoxService(this); }
 
@@ -30,6 +58,7 @@ void QtMessageBoxService::Post(const std::string& text, const std::string& capti
 MessageAnswer QtMessageBoxService::ShowHere(const std::string& text, const std::string& caption,
                                             MessageButtons buttons, MessageIcon icon)
 {
+    const ArrowWhileShown arrow;
     QMessageBox box(owner_.data());
     box.setWindowTitle(QString::fromStdString(caption));
     // Paths and names are shown as they are, never read as markup.

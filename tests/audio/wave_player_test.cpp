@@ -4,6 +4,7 @@
 #include "tests/fakes/fake_wave_out.h"
 #include "tests/fakes/memory_profile.h"
 #include "tests/fakes/recording_message_box.h"
+#include "tests/fakes/refused_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -544,6 +545,33 @@ TEST_F(WavePlayerTest, FailuresDuringPlayAreReportedAndPlayGoesOn)
     device->resetResult = 9;
     player->Stop();
     EXPECT_EQ(boxes.Texts(), Strings{"Error stopping play, res = 9"});
+}
+
+// Without its callback thread a play would stop after its first buffers with
+// the devices left running: Play refuses, says why once, and touches no
+// device; each further Play says it again.
+TEST_F(WavePlayerTest, PlayWithoutItsCallbackThreadStartsNothing)
+{
+    player.reset();
+    {
+        RefusedThreads refused;
+        player = std::make_unique<CWavePlayer>(waveOut, profile);
+    }
+    player->sampleRate = kRate;
+    UseDevices({"A", "B", "C", "P"});
+    LoadChannelBits(20 * kBufferFrames);
+    const Strings refusal = {"Preview playback cannot start: the playback thread could not be started."};
+    for (int play = 0; play < 2; ++play) {
+        boxes.boxes.clear();
+        EXPECT_EQ(player->Play(readers.pointers, 0), 0) << play;
+        EXPECT_EQ(boxes.Texts(), refusal) << play;
+        for (const auto& box : boxes.boxes)
+            EXPECT_EQ(box.caption, "Ormalin DVD-DTS");
+    }
+    EXPECT_TRUE(waveOut.Attempts().empty()) << "a device was opened";
+    EXPECT_TRUE(waveOut.Log().empty()) << waveOut.Log()[0];
+    EXPECT_EQ(player->Mode(), 0);
+    EXPECT_EQ(player->ElapsedSamples(), 0u);
 }
 
 // The player's boxes are shown with its lock released: while one is open,

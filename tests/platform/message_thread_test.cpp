@@ -1,9 +1,11 @@
 #include "platform/message_box.h"
 #include "platform/message_thread.h"
+#include "tests/fakes/refused_threads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -79,6 +81,44 @@ TEST(MessageLoopThread, HandlesInOrderUntilStopped)
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_FALSE(thread.Post({101}));
     thread.WaitUntilHandled();  // returns at once once the loop has ended
+}
+
+// A thread that cannot be created, and one whose InitInstance fails: Start
+// says so and the loop does not run, so nothing posted to it is accepted.
+// Once the cause is gone the same object starts.
+class InitThread : public OrderThread {
+public:
+    std::atomic<bool> initFails{false};
+
+protected:
+    bool InitInstance() override { return !initFails; }
+};
+
+TEST(MessageLoopThread, AThreadThatCannotStartRunsNoLoop)
+{
+    struct Case {
+        const char* what;
+        bool refuseThreads;
+        bool initFails;
+    };
+    for (const Case& c : {Case{"no thread to give", true, false}, Case{"InitInstance fails", false, true}}) {
+        InitThread thread;
+        thread.initFails = c.initFails;
+        {
+            std::unique_ptr<RefusedThreads> refused = c.refuseThreads ? std::make_unique<RefusedThreads>() : nullptr;
+            EXPECT_FALSE(thread.Start()) << c.what;
+        }
+        EXPECT_FALSE(thread.IsRunning()) << c.what;
+        EXPECT_FALSE(thread.Post({1})) << c.what;
+        thread.WaitUntilHandled();  // returns at once: there is no loop
+
+        thread.initFails = false;
+        ASSERT_TRUE(thread.Start()) << c.what;
+        EXPECT_TRUE(thread.IsRunning()) << c.what;
+        ASSERT_TRUE(thread.Post({2})) << c.what;
+        thread.WaitUntilHandled();
+        EXPECT_EQ(thread.Handled(), std::vector<uint32_t>{2}) << c.what;
+    }
 }
 
 class ShowOnly : public MessageBoxService {

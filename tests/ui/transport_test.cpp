@@ -7,6 +7,7 @@
 #include "app/transport_state.h"
 #include "audio/wave_player.h"
 #include "res/resource_ids.h"
+#include "tests/fakes/refused_threads.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace Res;
@@ -431,20 +433,44 @@ TEST_F(TransportTest, PlayChecksInOrderAndARefusalChangesNothing)
     EXPECT_EQ(Enabled(), kIdle);
 }
 
-// A player that cannot open its device has shown why; the form returns to
-// idle without a message of its own.
-TEST_F(TransportTest, APlayThePlayerCannotStartUndoesThePlayState)
+// A player that cannot open its device, or that has no callback thread, has
+// shown why; the form returns to idle without a message of its own.
+struct PlayFailureCase {
+    const char* name;
+    WaveOutResult openResult;  // of "Card A"
+    bool refuseThreads;        // while the application starts
+    Texts boxes;
+};
+
+void PrintTo(const PlayFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayFailure : public TransportTest, public ::testing::WithParamInterface<PlayFailureCase> {};
+
+TEST_P(PlayFailure, APlayThePlayerCannotStartUndoesThePlayState)
 {
-    deviceSpecs = {{"Card A", kWaveOutOk, kWaveOutAllocated}};
+    const PlayFailureCase& c = GetParam();
+    deviceSpecs = {{"Card A", kWaveOutOk, c.openResult}};
     NewProfile();
     WriteOption(*pendingProfile, Option::Device[0], "Card A");
-    Start();
+    {
+        std::unique_ptr<RefusedThreads> refused = c.refuseThreads ? std::make_unique<RefusedThreads>() : nullptr;
+        Start();
+    }
     Click(IDC_PLAY);
-    EXPECT_EQ(boxes.Texts(), Texts{"Device Card A, 0 currently in use."});
+    EXPECT_EQ(boxes.Texts(), c.boxes);
     EXPECT_EQ(form().m_playing, 0);
     EXPECT_EQ(Enabled(), kIdle);
     EXPECT_FALSE(Timer(TIMER_PLAY));
+    EXPECT_EQ(waveOut->OpenDevice("Card A"), nullptr);
+    EXPECT_TRUE(waveOut->Log().empty()) << waveOut->Log()[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TransportTest, PlayFailure,
+    ::testing::Values(PlayFailureCase{"DeviceInUse", kWaveOutAllocated, false, {"Device Card A, 0 currently in use."}},
+                      PlayFailureCase{"NoCallbackThread", kWaveOutOk, true,
+                                      {"Preview playback cannot start: the playback thread could not be started."}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(TransportTest, SourceAndDestinationSwitchWhatThePlayerPlays)
 {
