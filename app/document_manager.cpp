@@ -29,7 +29,10 @@ std::string ReadErrorText(const std::string& path, int error)
     case EFBIG:
         return kUnexpectedFormatMessage;
     default:
-        return "An unexpected error occurred while reading " + path + ".\n" + std::strerror(error);
+        // A FIFO or a device is refused unread; the error's own text
+        // ("Operation not supported") would not say why.
+        return "An unexpected error occurred while reading " + path + ".\n" +
+               (error == EOPNOTSUPP ? "It is not a regular file." : std::strerror(error));
     }
 }
 

@@ -45,6 +45,17 @@ uint32_t LoadBe32(const uint8_t* p)
 
 uint32_t BytesPerSampleOf(uint32_t bits) { return ((bits - 1u) >> 3) + 1u; }
 
+// The reads deliver integer samples of 2, 3 or 4 bytes and float samples of
+// 4 bytes; a file of any other width would load and then play and encode as
+// silence, or be read at the wrong size.
+bool ReadsDeliver(WaveDataFormat format, int32_t bits)
+{
+    if (bits <= 0)
+        return false;
+    const uint32_t bytes = BytesPerSampleOf(static_cast<uint32_t>(bits));
+    return format == WaveDataFormat::IeeeFloat ? bytes == 4 : bytes >= 2 && bytes <= 4;
+}
+
 // A NaN carries no level; it plays and encodes as silence.
 float LoadFloat(const uint8_t* p)
 {
@@ -292,9 +303,7 @@ int CWaveFile::ParseWav(ChunkFile& file)
         dataFormat = WaveDataFormat::IeeeFloat;
     else
         return fail();
-    // Float data is read as 4-byte values only; any other width would be
-    // read at the wrong size.
-    if (dataFormat == WaveDataFormat::IeeeFloat && BytesPerSampleOf(bits) != 4)
+    if (!ReadsDeliver(dataFormat, bits))
         return fail();
     if (!file.Ascend(fmt))
         return fail();
@@ -335,6 +344,10 @@ int CWaveFile::ParseAiff(ChunkFile& file)
     const int16_t fileChannels = static_cast<int16_t>(LoadBe16(fields));
     const int16_t bits = static_cast<int16_t>(LoadBe16(fields + 6));
     const double rate = Extended80ToDouble(fields + 8);
+    // The sample size is signed; neither a negative one nor a width the
+    // reads do not deliver is accepted.
+    if (!ReadsDeliver(WaveDataFormat::PcmBigEndian, bits))
+        return fail();
     // Only a rate that truncates to a uint32 of at least 1 Hz converts
     // soundly; anything else (NaN, infinity, zero, negative) is refused.
     if (!std::isfinite(rate) || rate < 1.0 || rate >= 4294967296.0)
@@ -466,7 +479,7 @@ int32_t CWaveFile::Convert(void* dst, uint32_t count, ConvertTarget target)
         buffer = convertBuffer32;
         bufferBytes = sizeof convertBuffer32;
     } else {
-        return 0;  // 8-bit and other widths are not delivered
+        return 0;  // the parsers refuse every other width
     }
     const uint32_t width = bytesPerSample;
     const uint64_t bufferSamples = bufferBytes / width;

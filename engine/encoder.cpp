@@ -2,9 +2,13 @@
 
 #include "engine/engine_globals.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,80 @@ const char* LayoutText(int amode)
 {
     static const char* const kLayouts[10] = {"1/0", "2/0", "2/0", "2/0", "2/0", "3/0", "2/1", "3/1", "2/2", "3/2"};
     return amode >= 0 && amode < 10 ? kLayouts[amode] : "";
+}
+
+// The report's titles, by configuration: autopilot, CD, DVD, Internet and
+// every other mode. A report opens with its title, an empty line and the
+// core bit rate's label; that is how an earlier report is told from a file
+// of the user's.
+const char* const kReportTitles[] = {"DTS autopilot:", "DTS CD:", "DTS DVD:", "DTS Internet:",
+                                     "DTS special configuration:"};
+const char* const kReportFirstLabel = "Core Bit Rate";
+
+bool IsEarlierReport(const char* head, size_t length)
+{
+    const std::string text(head, length);
+    for (const char* title : kReportTitles)
+        if (text.rfind(std::string(title) + "\n\n" + kReportFirstLabel, 0) == 0)
+            return true;
+    return false;
+}
+
+// True when the path names something that is not a regular file; a
+// symbolic link is not followed.
+bool IsOtherThanRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Opens the report for writing. It may replace only an earlier report: a
+// missing one is created, and anything else at its path (a user's file, an
+// empty file, a folder, a symbolic link, a FIFO, a device) is kept as it is,
+// with kept set. Null when nothing is to be written. The path is opened
+// once and judged through that descriptor, without following a link and
+// without waiting for a FIFO's reader, so nothing swapped in meanwhile is
+// written; a kept file is not truncated.
+FILE* OpenReport(const std::string& path, bool& kept)
+{
+    kept = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EEXIST)
+            return nullptr;
+        // What is plainly no regular file is not even opened: opening a
+        // device can have effects of its own.
+        if (IsOtherThanRegularFile(path)) {
+            kept = true;
+            return nullptr;
+        }
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            // Swapped for a link or a folder meanwhile: kept. A regular file
+            // that may not be written is a report that cannot be created.
+            kept = IsOtherThanRegularFile(path);
+            return nullptr;
+        }
+        struct stat st {};
+        // Longer than the longest title, its empty line and the label.
+        char head[64];
+        ssize_t length = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            length = ::pread(fd, head, sizeof head, 0);
+        if (length <= 0 || !IsEarlierReport(head, static_cast<size_t>(length))) {
+            kept = true;
+            ::close(fd);
+            return nullptr;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+    }
+    FILE* f = ::fdopen(fd, "w");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 }  // namespace
@@ -419,24 +497,29 @@ void CEncoder::CheckChannels()
     kbpsPerChannel = static_cast<int>(bitRate * 0.001 / primaryChannels);
 }
 
-void CEncoder::WriteReport() const
+void CEncoder::WriteReport()
 {
-    FILE* f = std::fopen(ReportPathFor(outputPath).c_str(), "w");
+    const std::string path = ReportPathFor(outputPath);
+    keptReportPath.clear();
+    bool kept = false;
+    FILE* f = OpenReport(path, kept);
+    if (kept)
+        keptReportPath = path;
     if (!f)
         return;
     const char* title;
     switch (configurationMode) {
     case 1:
-        title = "DTS autopilot:";
+        title = kReportTitles[0];
         break;
     case 2:
-        title = samplingFrequency == 44100 ? "DTS CD:" : "DTS DVD:";
+        title = samplingFrequency == 44100 ? kReportTitles[1] : kReportTitles[2];
         break;
     case 3:
-        title = "DTS Internet:";
+        title = kReportTitles[3];
         break;
     default:
-        title = "DTS special configuration:";
+        title = kReportTitles[4];
     }
     std::fprintf(f, "%s\n\n", title);
     std::fprintf(f, "Core Bit Rate            = %d bps\n", bitRate);

@@ -131,6 +131,10 @@ public:
     int bitRate = 0;
     int kbpsPerChannel = 0;
 
+    // The report's path when something other than an earlier report stood
+    // there and was kept, so that no report was written; empty otherwise.
+    const std::string& KeptReportPath() const { return keptReportPath; }
+
 private:
     static constexpr int kMaxInputs = 10;
 
@@ -160,11 +164,12 @@ private:
     void CreateCoders();
     void WireChannels();
     void CheckMinimumBudget();
-    void WriteReport() const;
+    void WriteReport();
     // Refinement helpers of the bit allocation.
     int RefineAllocation(int r, int frameBits, int& B0, const int* stepCost, const int* minimum, int limit);
 
     const char* inputNames[kMaxInputs] = {};
+    std::string keptReportPath;
     // Tables the engine owns while their pointers are engine-wide.
     std::unique_ptr<CScaleTable> ownedScaleFactorTable;
     std::unique_ptr<CScaleTable> ownedExtensionScaleFactorTable;

@@ -76,7 +76,9 @@ std::string ResolvedTarget(const std::string& path)
 
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO cannot hang the open until something
+    // writes to it; a regular file reads the same either way.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
     struct stat st {};
@@ -84,6 +86,8 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t m
         return errno;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EOPNOTSUPP;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes)
         return EFBIG;
     std::vector<uint8_t> data;

@@ -9,7 +9,9 @@
 #include <vector>
 
 // Reads the whole file into bytes. A file larger than maxBytes is refused with
-// EFBIG before it is read.
+// EFBIG before it is read. Only a regular file is read: a folder is refused
+// with EISDIR, anything else (a FIFO, a device) with EOPNOTSUPP, without
+// waiting for a FIFO's writer.
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes);
 
 // Replaces the file's contents with bytes, or creates it. The bytes go to a

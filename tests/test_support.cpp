@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -140,4 +141,49 @@ std::vector<int32_t> SineSamples(size_t count, int rate, double frequency, doubl
     for (size_t i = 0; i < count; ++i)
         out[i] = static_cast<int32_t>(std::lround(peak * full * std::sin(w * static_cast<double>(i))));
     return out;
+}
+
+FifoWatchdog::FifoWatchdog(const std::string& path, FifoEnd guardedEnd)
+    : thread_([this, path, guardedEnd] { Watch(path, guardedEnd); })
+{
+}
+
+FifoWatchdog::~FifoWatchdog() { Stop(); }
+
+bool FifoWatchdog::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    return fired_;
+}
+
+void FifoWatchdog::Watch(const std::string& path, FifoEnd guardedEnd)
+{
+    using namespace std::chrono_literals;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_.wait_for(lock, 30s, [this] { return stop_; }))
+        return;
+    fired_ = true;
+    if (guardedEnd == FifoEnd::Write) {
+        // A reader that stays to the end: the writer's open returns, and
+        // what it writes fits into the pipe.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        stopped_.wait(lock, [this] { return stop_; });
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    // A writer that comes and goes: the reader's open returns and its read
+    // finds the end. Again until the call has returned, as the writer's open
+    // fails while no reader waits.
+    do {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    } while (!stopped_.wait_for(lock, 100ms, [this] { return stop_; }));
 }

@@ -1,8 +1,11 @@
 // Small helpers shared by the tests: temporary folders and files.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -45,3 +48,30 @@ void WritePcmWav(const std::string& path, int rate, int bits, int channels, cons
 // Samples of a sine of the given frequency and peak (as a fraction of full
 // scale) at the given bits per sample.
 std::vector<int32_t> SineSamples(size_t count, int rate, double frequency, double peak, int bits);
+
+// Guards a call that must not wait on the FIFO at path, so that a test of
+// it fails instead of hanging: should the call still be waiting after half
+// a minute, the watchdog opens the FIFO's other end and the call returns.
+// guardedEnd is the end the call would open.
+enum class FifoEnd { Read, Write };
+
+class FifoWatchdog {
+public:
+    FifoWatchdog(const std::string& path, FifoEnd guardedEnd);
+    ~FifoWatchdog();
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    // Ends the watch once the call has returned; true when the watchdog had
+    // to open the other end for it to return.
+    bool Stop();
+
+private:
+    void Watch(const std::string& path, FifoEnd guardedEnd);
+
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};

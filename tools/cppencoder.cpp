@@ -16,6 +16,12 @@ int main(int argc, char** argv)
     LoadStartupTables();
     try {
         CEncoder encoder(argc, argv);
+        // The report never replaces a file of the user's; the stream is
+        // written all the same.
+        if (!encoder.KeptReportPath().empty())
+            std::fprintf(stderr,
+                         "Warning: %s exists and is not a report of this encoder; the report was not written.\n",
+                         encoder.KeptReportPath().c_str());
         encoder.DTSEncoder();
     } catch (const char* text) {
         // The end of the inputs is the normal end of a run.

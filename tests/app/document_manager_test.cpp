@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -158,6 +159,47 @@ TEST_F(DocumentManagerTest, AMissingFileIsReported)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_NE(boxes.boxes[0].text.find("Cannot find this file."), std::string::npos);
     EXPECT_EQ(manager.PathName(), "");
+}
+
+// A FIFO given as a settings file, from File Open or from the recent-file
+// list, is refused at once instead of waiting for a writer, and changes
+// nothing but the list, which loses the entry that does not open.
+TEST_F(DocumentManagerTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = WriteFile("pipe.osf", {});
+    ASSERT_TRUE(manager.OpenDocumentFile(fifo));
+    const std::string own = dir.file("own.osf");
+    AnswerSave(own);
+    ASSERT_TRUE(manager.SaveDocumentAs());
+    ASSERT_EQ(manager.RecentFiles(), (std::vector<std::string>{own, fifo}));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    auto options = [this] {
+        auto snapshot = profile.Snapshot();
+        std::erase_if(snapshot, [](const auto& entry) { return entry.first.first != kOptionsSection; });
+        return snapshot;
+    };
+    const auto before = options();
+    const int initialUpdates = view.initialUpdates;
+    for (bool fromRecentList : {false, true}) {
+        SCOPED_TRACE(fromRecentList ? "recent-file list" : "File Open");
+        boxes.boxes.clear();
+        bool opened;
+        {
+            FifoWatchdog watchdog(fifo, FifoEnd::Read);
+            opened = fromRecentList ? manager.OpenRecentFile(1) : manager.OpenDocumentFile(fifo);
+            EXPECT_FALSE(watchdog.Stop()) << "the open waited for a writer";
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  "An unexpected error occurred while reading " + fifo + ".\nIt is not a regular file.");
+        EXPECT_EQ(manager.PathName(), own);
+        EXPECT_EQ(options(), before);
+        EXPECT_EQ(view.initialUpdates, initialUpdates);
+    }
+    EXPECT_EQ(manager.RecentFiles(), std::vector<std::string>{own});
 }
 
 TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentAsItWas)

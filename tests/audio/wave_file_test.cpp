@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -91,8 +92,7 @@ std::vector<ParseCase> ParseCases()
          false, WaveOpenResult::NotOpened},
         {"float 64-bit", Wav(3, 1, 48000, 64, Silence(16)), false, WaveOpenResult::NotOpened},
         {"float 24-bit", Wav(3, 1, 48000, 24, Silence(12)), false, WaveOpenResult::NotOpened},
-        {"8-bit opens", Wav(1, 1, 48000, 8, Silence(5)), false, WaveOpenResult::Opened,
-         WaveDataFormat::PcmLittleEndian, 1, 48000, 8, 44, 5},
+        {"8-bit", Wav(1, 1, 48000, 8, Silence(5)), false, WaveOpenResult::NotOpened},
         {"stereo source", Wav(1, 2, 48000, 16, Silence(8)), false, WaveOpenResult::SourceNotMono},
         {"mono destination", Wav(1, 1, 48000, 16, Silence(8)), true, WaveOpenResult::OutputNotStereo},
         {"empty file", {}, false, WaveOpenResult::NotOpened},
@@ -195,17 +195,69 @@ TEST_F(WaveFileTest, ParsesAndRefusesAsTheChunksSay)
     }
 }
 
-TEST_F(WaveFileTest, EightBitFileCountsFramesButDeliversNothing)
+// The widths table of the reader: a file opens only when its samples are
+// of a width the reads deliver, and then a read gives its values, never the
+// silence of a width it cannot convert.
+TEST_F(WaveFileTest, OpensOnlyTheWidthsItsReadsDeliver)
 {
-    CWaveFile wave;
-    ASSERT_EQ(wave.Open(Write(Wav(1, 1, 48000, 8, Bytes{1, 2, 3, 4, 5})), false, true), WaveOpenResult::Opened);
-    EXPECT_EQ(wave.Frames(), 5u);
-    int16_t s16[5];
-    int32_t s32[5];
-    float f[5];
-    EXPECT_EQ(wave.Read16(s16, 0, 5), 0);
-    EXPECT_EQ(wave.Read32(s32, 0, 5), 0);
-    EXPECT_EQ(wave.ReadFloat(f, 0, 5), 0);
+    enum Kind { WavInteger, WavFloat, AiffInteger };
+    struct Case {
+        Kind kind;
+        int16_t bits;
+        bool opens;
+    };
+    const Case cases[] = {
+        {WavInteger, 0, false},  {WavInteger, 1, false},   {WavInteger, 8, false},   {WavInteger, 9, true},
+        {WavInteger, 12, true},  {WavInteger, 16, true},   {WavInteger, 17, true},   {WavInteger, 24, true},
+        {WavInteger, 32, true},  {WavInteger, 33, false},  {WavInteger, 64, false},
+        {WavFloat, 32, true},    {WavFloat, 64, false},
+        {AiffInteger, 0, false}, {AiffInteger, 1, false},  {AiffInteger, 8, false},  {AiffInteger, 9, true},
+        {AiffInteger, 12, true}, {AiffInteger, 16, true},  {AiffInteger, 17, true},  {AiffInteger, 24, true},
+        {AiffInteger, 32, true}, {AiffInteger, 33, false}, {AiffInteger, 64, false},
+        // AIFF's sample size is signed.
+        {AiffInteger, -16, false}, {AiffInteger, -32768, false},
+    };
+    // Two samples, 0.5 and -0.25 of full scale, left-justified in the
+    // container as the formats store narrower samples; a width without a
+    // container of its own gets filler bytes.
+    const int32_t values[2] = {0x40000000, -0x20000000};
+    int index = 0;
+    for (const Case& c : cases) {
+        const char* kinds[] = {"WAV", "WAV float", "AIFF"};
+        SCOPED_TRACE(std::string(kinds[c.kind]) + " " + std::to_string(c.bits) + " bits");
+        const int containerBytes = c.bits > 0 ? (c.bits + 7) / 8 : 1;
+        Bytes samples;
+        for (int32_t value : values) {
+            if (c.kind == WavFloat && c.bits == 32) {
+                Append(samples, FloatSamples({static_cast<float>(value * 0x1p-31)}));
+                continue;
+            }
+            for (int i = 0; i < containerBytes; ++i) {
+                // Byte i of the container, least significant first.
+                const int shift = 32 - 8 * (containerBytes - i);
+                samples.push_back(shift >= 0 ? static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift) : 0x40);
+            }
+            if (c.kind == AiffInteger)
+                std::reverse(samples.end() - containerBytes, samples.end());
+        }
+        const Bytes image = c.kind == AiffInteger ? Aiff(1, c.bits, 48000, samples)
+                                                  : Wav(c.kind == WavFloat ? 3 : 1, 1, 48000,
+                                                        static_cast<uint16_t>(c.bits), samples);
+        CWaveFile wave;
+        const WaveOpenResult result = wave.Open(Write(image, "w" + std::to_string(index++)), false, true);
+        EXPECT_EQ(result, c.opens ? WaveOpenResult::Opened : WaveOpenResult::NotOpened);
+        if (!c.opens || result != WaveOpenResult::Opened)
+            continue;
+        ASSERT_EQ(wave.Frames(), 2u);
+        int16_t s16[2] = {};
+        float f[2] = {};
+        ASSERT_EQ(wave.Read16(s16, 0, 2), 2);
+        ASSERT_EQ(wave.ReadFloat(f, 0, 2), 2);
+        EXPECT_EQ(s16[0], 16384);
+        EXPECT_EQ(s16[1], -8192);
+        EXPECT_EQ(f[0], 0.5f);
+        EXPECT_EQ(f[1], -0.25f);
+    }
 }
 
 TEST(WaveFileFrames, ZeroWithoutChannelsOrFormat)

@@ -156,7 +156,9 @@ inline Bytes Form(const std::vector<Bytes>& chunks, const char* formType = "AIFF
 inline Bytes Aiff(int16_t channels, int16_t bits, double rate, const Bytes& samples)
 {
     const uint32_t bytesPerSample = static_cast<uint32_t>((bits + 7) / 8);
-    const uint32_t frames = static_cast<uint32_t>(samples.size() / (bytesPerSample * static_cast<uint32_t>(channels)));
+    // A width of no bytes, or none at all, states no frames.
+    const uint32_t frameBytes = bytesPerSample * static_cast<uint32_t>(channels);
+    const uint32_t frames = frameBytes == 0 ? 0 : static_cast<uint32_t>(samples.size() / frameBytes);
     return Form({Chunk("COMM", CommBody(channels, frames, bits, Extended80(rate)), true),
                  Chunk("SSND", SsndBody(samples), true)});
 }

@@ -187,6 +187,24 @@ TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
     }
 }
 
+// A file of the user's where the report would go is kept; the stream is
+// written all the same, and a warning names the file.
+TEST(CppencoderTest, AFileInTheReportsPlaceIsKeptWithAWarning)
+{
+    TempDir dir;
+    const auto tone = SineSamples(4800, 48000, 1000.0, 0.3, 16);
+    WritePcmWav(dir.file("L.wav"), 48000, 16, 1, tone);
+    WritePcmWav(dir.file("R.wav"), 48000, 16, 1, tone);
+    WriteFileText(dir.file("movie.txt"), "my notes on the film\n");
+    std::string err;
+    EXPECT_EQ(RunEncoder(dir, {"-b1536000", "-l2/0", "-fm", "-omovie.dts", "L.wav", "R.wav"}, &err), 0);
+    EXPECT_EQ(err, "Warning: movie.txt exists and is not a report of this encoder; the report was not written.\n");
+    EXPECT_EQ(ReadFileText(dir.file("movie.txt")), "my notes on the film\n");
+    const size_t streamBytes = ReadFileBytes(dir.file("movie.dts")).size();
+    EXPECT_GT(streamBytes, 0u);
+    EXPECT_EQ(streamBytes % 2048, 0u);
+}
+
 // No time code and no auxiliary data are written, so their flags stay 0 and
 // a decoder reads every frame; the report says the options had no effect.
 // An output named like a report keeps its stream.

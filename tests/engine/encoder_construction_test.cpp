@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include "platform/paths.h"
 
 namespace {
@@ -278,6 +281,132 @@ TEST_F(EncoderConstructionTest, ReportLines)
                                  "Compressed audio file    = " +
                                  dir.file("movie.dts") + "\n";
     EXPECT_EQ(ReadFileText(dir.file("movie.txt")), expected);
+}
+
+// What stands at a path, in enough detail to show any change: the kind, a
+// link's target and what it leads to, a file's bytes, a folder's entries.
+std::string Describe(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::file_status status = fs::symlink_status(path);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+        return "nothing";
+    case fs::file_type::symlink: {
+        // The tests' links name absolute paths.
+        const std::string target = fs::read_symlink(path).string();
+        return "link to " + target + ": " + Describe(target);
+    }
+    case fs::file_type::directory: {
+        std::string entries = "folder:";
+        for (const auto& entry : fs::directory_iterator(path))
+            entries += " " + entry.path().filename().string() + "=" + Describe(entry.path().string());
+        return entries;
+    }
+    case fs::file_type::regular:
+        return "file of " + std::to_string(fs::file_size(path)) + " bytes: " + ReadFileText(path);
+    case fs::file_type::fifo:
+        return "fifo";
+    default:
+        return "other";
+    }
+}
+
+// The report replaces only an earlier report; anything else at its path is
+// kept as it was, and the encode goes on and writes its stream.
+TEST_F(EncoderConstructionTest, TheReportReplacesOnlyAnEarlierReport)
+{
+    namespace fs = std::filesystem;
+    const std::string output = dir.file("movie.dts"), report = dir.file("movie.txt"), notes = dir.file("notes.md");
+    const std::vector<std::string> inputs = {dir.file("L.wav"), dir.file("R.wav")};
+    // Constructs, encodes and destroys an engine for the output; the engine
+    // it made tells whether the report was kept.
+    auto encode = [&](std::vector<std::string> options, std::string* keptAt) {
+        options.push_back("-o" + output);
+        options.insert(options.end(), inputs.begin(), inputs.end());
+        EngineMessage.clear();
+        std::unique_ptr<CEncoder> encoder;
+        const Outcome o = Construct(options, &encoder);
+        ASSERT_EQ(o.ending, Ending::Success) << o.message;
+        EXPECT_EQ(o.message, "") << "the engine's messages say nothing of the report";
+        if (keptAt)
+            *keptAt = encoder->KeptReportPath();
+        try {
+            encoder->DTSEncoder();
+        } catch (const char* text) {
+            EXPECT_STREQ(text, kEndOfInputText);
+        }
+    };
+    const std::vector<std::string> options = {"-b1536000", "-l2/0", "-fm"};
+    // The report as an encode without an earlier one writes it.
+    encode(options, nullptr);
+    const std::string fresh = ReadFileText(report);
+    ASSERT_EQ(fresh.rfind("DTS DVD:\n\nCore Bit Rate", 0), 0u) << fresh;
+
+    auto text = [](const std::string& contents) {
+        return [contents](const std::string& path) { WriteFileText(path, contents); };
+    };
+    auto link = [&](const std::string& target) {
+        return [target](const std::string& path) { fs::create_symlink(target, path); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // puts something at the report's path
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a user's file", text("Shopping list\n"), true},
+        {"an empty file", text(""), true},
+        {"a report's title without what follows it", text("DTS DVD:\n\nNotes on the disc\n"), true},
+        {"a report's title and label without the empty line", text("DTS CD:\nCore Bit Rate            = 1\n"), true},
+        {"a folder",
+         [](const std::string& path) {
+             fs::create_directory(path);
+             WriteFileText(path + "/inside", "kept");
+         },
+         true},
+        {"a link to a user's file", link(notes), true},
+        {"a link to an earlier report", link(dir.file("old.txt")), true},
+        {"a link to nothing", link(dir.file("absent.txt")), true},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+        // A longer report of an earlier encode: replaced, and nothing of it
+        // is left past the end of the new one.
+        {"an earlier report",
+         [&](const std::string&) { encode({"-b1536000", "-l2/0", "-fm", "-t1", "-x1", "-a1"}, nullptr); }, false},
+        {"an earlier report of another configuration",
+         text("DTS special configuration:\n\nCore Bit Rate            = 384000 bps\n"), false},
+        {"nothing", [](const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(report);
+        WriteFileText(notes, "my notes\n");
+        WriteFileText(dir.file("old.txt"), fresh);
+        fs::remove(output);
+        c.make(report);
+        const std::string before = Describe(report);
+        std::string keptAt;
+        {
+            std::optional<FifoWatchdog> watchdog;
+            if (fs::is_fifo(report))
+                watchdog.emplace(report, FifoEnd::Write);
+            encode(options, &keptAt);
+            EXPECT_FALSE(watchdog && watchdog->Stop()) << "the report waited for the FIFO's reader";
+        }
+        if (c.kept) {
+            EXPECT_EQ(Describe(report), before);
+            EXPECT_EQ(keptAt, report);
+        } else {
+            EXPECT_EQ(ReadFileText(report), fresh);
+            EXPECT_EQ(keptAt, "");
+        }
+        EXPECT_EQ(ReadFileText(notes), "my notes\n");
+        EXPECT_EQ(ReadFileText(dir.file("old.txt")), fresh);
+        EXPECT_FALSE(fs::exists(dir.file("absent.txt")));
+        const size_t streamBytes = ReadFileBytes(output).size();
+        EXPECT_GT(streamBytes, 0u);
+        EXPECT_EQ(streamBytes % 2048, 0u) << "whole frames";
+    }
 }
 
 TEST_F(EncoderConstructionTest, FailedConstructionClosesTheOutputAndWritesNoReport)

@@ -23,12 +23,15 @@ const fuzz::MemoryFile& Input()
     return file;
 }
 
-// A read delivers at most what is asked and what is left of the data.
-void CheckCount(int32_t n, uint32_t frame, uint32_t frames)
+// A read delivers at most what is asked and what is left of the data, and
+// something wherever the channel has a frame: a file whose samples the
+// reads cannot deliver does not open.
+void CheckCount(int32_t n, uint32_t frame, uint32_t frames, bool channelExists)
 {
     Check(n >= 0);
     Check(static_cast<uint32_t>(n) <= kCount);
     Check(frame < frames ? static_cast<uint32_t>(n) <= frames - frame : n == 0);
+    Check(!channelExists || frame >= frames || n > 0);
 }
 
 void ReadEverything(CWaveFile& wave)
@@ -39,11 +42,12 @@ void ReadEverything(CWaveFile& wave)
     const uint32_t frames = wave.Frames();
     const uint32_t starts[] = {0, frames / 2, frames ? frames - 1 : 0, frames, frames + 1, 0xFFFFFFFFu};
     for (uint32_t ch = 0; ch < wave.Channels() + 1 && ch < 4; ++ch) {
+        const bool exists = ch < wave.Channels();
         for (uint32_t start : starts) {
-            CheckCount(wave.Read16(s16.data(), start, kCount, static_cast<int32_t>(ch)), start, frames);
-            CheckCount(wave.Read32(s32.data(), start, kCount, static_cast<int32_t>(ch)), start, frames);
+            CheckCount(wave.Read16(s16.data(), start, kCount, static_cast<int32_t>(ch)), start, frames, exists);
+            CheckCount(wave.Read32(s32.data(), start, kCount, static_cast<int32_t>(ch)), start, frames, exists);
             const int32_t n = wave.ReadFloat(f.data(), start, kCount, static_cast<int32_t>(ch));
-            CheckCount(n, start, frames);
+            CheckCount(n, start, frames, exists);
             for (int32_t i = 0; i < n; ++i)
                 Check(!std::isnan(f[i]));
         }
@@ -69,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         Check(wave.Channels() == (bOutput ? 2u : 1u));
+        Check(wave.BytesPerSample() >= 2 && wave.BytesPerSample() <= 4);
         // The data never reaches past what the file holds.
         Check(wave.DataBytes() == 0 || uint64_t{wave.dataOffset} + wave.DataBytes() <= size);
         ReadEverything(wave);

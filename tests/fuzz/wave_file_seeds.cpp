@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         {"pcm24-stereo.wav", Wav(1, 2, 48000, 24, Ramp(96))},
         {"pcm32-stereo.wav", Wav(1, 2, 44100, 32, Ramp(64))},
         {"float-mono.wav", Wav(3, 1, 48000, 32, FloatSamples({0.0f, 0.5f, -1.0f, 1.5f}))},
-        {"pcm8-mono.wav", Wav(1, 1, 48000, 8, Ramp(9))},
+        {"pcm8-mono.wav", Wav(1, 1, 48000, 8, Ramp(9))},  // refused: the reads deliver no 8-bit samples
         {"odd-chunks.wav", Riff({Chunk("LIST", Ramp(3)), Chunk("fmt ", FmtBody(1, 1, 48000, 16)), Chunk("junk", Ramp(1)),
                                  Chunk("data", Ramp(10))})},
         {"pcm16-mono.aiff", Aiff(1, 16, 44100, Ramp(12))},

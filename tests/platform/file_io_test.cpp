@@ -96,6 +96,15 @@ TEST(ReadWholeFileTest, ReadsRefusesOversizeAndReportsErrors)
     EXPECT_EQ(ReadWholeFile(path, untouched, 3), EFBIG);
     EXPECT_EQ(ReadWholeFile(dir.file("missing"), untouched, 100), ENOENT);
     EXPECT_EQ(ReadWholeFile(dir.path(), untouched, 100), EISDIR);
+    EXPECT_EQ(ReadWholeFile("/dev/zero", untouched, 100), EOPNOTSUPP);
+    // A FIFO without a writer: refused at once, not waited on.
+    const std::string fifo = dir.file("pipe.osf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        FifoWatchdog watchdog(fifo, FifoEnd::Read);
+        EXPECT_EQ(ReadWholeFile(fifo, untouched, 100), EOPNOTSUPP);
+        EXPECT_FALSE(watchdog.Stop()) << "the read waited for a writer";
+    }
     EXPECT_EQ(untouched, Bytes{42});
 }
 
