@@ -183,9 +183,13 @@ void COrmalinDlg::CreateTemplateControls()
                                 (qobject_cast<CEdit*>(control) && !editable);
         const CtlColorKind kind = editable ? CtlColorKind::Edit : staticKind ? CtlColorKind::Static : CtlColorKind::Other;
         if (std::optional<CtlColors> colours = OnCtlColor(kind, control)) {
+            // Black text while the control is enabled; a disabled one (the
+            // Playback switches during a preview) shows the style's
+            // disabled text.
             QPalette palette = control->palette();
-            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-                palette.setColor(role, Qt::black);
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    palette.setColor(group, role, Qt::black);
             if (colours->background) {
                 palette.setColor(QPalette::Base, *colours->background);
                 palette.setColor(QPalette::Window, *colours->background);
