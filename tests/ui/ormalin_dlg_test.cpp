@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <optional>
@@ -282,6 +283,11 @@ TEST_F(UiTest, FormIsSizedFromThePlaybackBoxWithTheTransportButtonsInside)
     EXPECT_EQ(form().size(), QSize(485 + 10 + 2, 341 + 10 + 2));
     EXPECT_EQ(frame().centralWidget(), &form());
     EXPECT_EQ(frame().width(), form().width());
+    // The whole frame sits in the middle of the screen.
+    const QSize screen = frame().screen()->geometry().size();
+    const QRect outer = frame().frameGeometry();
+    EXPECT_EQ((PixelPoint{outer.x(), outer.y()}),
+              CenteredFramePosition({screen.width(), screen.height()}, {outer.width(), outer.height()}));
     const std::array<CBitmapButton*, 5> transport = {form().m_btnHome, form().m_btnRewind, form().m_btnFastForward,
                                                     form().m_btnStop, form().m_btnPlay};
     for (size_t k = 0; k < transport.size(); ++k) {
