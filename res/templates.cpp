@@ -12,7 +12,8 @@ namespace {
 using K = ControlKind;
 
 constexpr unsigned kMute = kTabStop;
-constexpr unsigned kNameField = kReadOnly | kStaticEdge | kTabStop;
+// The six source file names are no tab stops; the destination field is.
+constexpr unsigned kNameField = kReadOnly | kStaticEdge;
 constexpr unsigned kTimeField = kDigitsOnly | kCentered | kTabStop;
 
 // The six channel rows, top to bottom: Mute at (36, y), Solo at (52, y), the
@@ -76,7 +77,7 @@ const std::array<ControlTemplate, 59> kFormControls = {{
     {IDC_FAST_FORWARD, K::OwnerDrawButton, "FF", 235, 178, 21, 14, kInvisible},
     {IDC_STOP, K::OwnerDrawButton, "STOP", 259, 178, 22, 14, kInvisible},
     {IDC_PLAY, K::OwnerDrawButton, "PLAY", 285, 178, 20, 14, kInvisible},
-    {IDC_DESTINATION, K::Edit, "", 99, 39, 198, 12, kNameField},
+    {IDC_DESTINATION, K::Edit, "", 99, 39, 198, 12, kNameField | kTabStop},
     {IDC_PLAYBACK_BOX, K::GroupBox, "", 177, 159, 146, 51, kNone},
     {0, K::GroupBox, "", 3, 159, 169, 51, kNone},
     {0, K::Label, "Start", 65, 180, 16, 8, kTransparent},

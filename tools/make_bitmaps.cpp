@@ -184,32 +184,52 @@ Canvas TransportButton(Transport t, ButtonState state)
 
 // ---------------------------------------------------------------------------
 // Mute, solo and clear images, 24 x 22, drawn over the button's face. The
-// button is smaller than the image and shows its middle, so each symbol
-// stays within the central 16 x 14 pixels.
+// Mute and Solo buttons are smaller than their images and show their middle
+// 16 x 12 pixels, from (4, 5) while up and from (3, 4) while pressed or
+// down: each picture lies whole in the 15 x 11 pixels both show, from
+// (4, 5) to (19, 16), and the rest is the face colour.
 
-Shape Speaker()
+constexpr double kShownLeft = 4, kShownTop = 5, kShownRight = 19, kShownBottom = 16;
+constexpr double kShownMiddleX = (kShownLeft + kShownRight) / 2, kShownMiddleY = (kShownTop + kShownBottom) / 2;
+
+// A loudspeaker whose box starts at x, seen from the side, its cone
+// opening to the right, centred on the shown part's middle line.
+Shape Speaker(double x)
 {
-    return Union({Box(5, 8, 9, 14, 0.8), Grown(Polygon({{8.6, 8.4}, {12.6, 4.9}, {12.6, 17.1}, {8.6, 13.6}}), 0.4)});
+    const double y = kShownMiddleY;
+    return Union({Box(x, y - 2, x + 3, y + 2, 0.6),
+                  Grown(Polygon({{x + 2.6, y - 1.8}, {x + 5.6, y - 4.4}, {x + 5.6, y + 4.4}, {x + 2.6, y + 1.8}}), 0.3)});
 }
 
-Shape SoundWaves()
+// Two arcs of sound from a speaker whose box starts at x.
+Shape SoundWaves(double x)
 {
-    return Union({ArcStroke(12.5, 11, 3.6, 1.5, -48, 48), ArcStroke(12.5, 11, 6.8, 1.5, -48, 48)});
+    const double cx = x + 5.8, cy = kShownMiddleY;
+    return Union({ArcStroke(cx, cy, 2.6, 1.3, -46, 46), ArcStroke(cx, cy, 5.3, 1.3, -46, 46)});
 }
+
+// The rounded badge of the soloed Mute image and of the Solo images.
+Shape Badge() { return Box(kShownLeft + 0.5, kShownTop + 0.5, kShownRight - 0.5, kShownBottom - 0.5, 2.2); }
 
 Canvas MuteImage(bool audible, bool soloed)
 {
     Canvas c(24, 22, kFace);
     if (!audible) {
-        c.Fill(Speaker(), kInkSoft);
-        c.Fill(Union({Segment({15.2, 8.2}, {20.3, 13.8}, 0.9), Segment({15.2, 13.8}, {20.3, 8.2}, 0.9)}), kRed);
+        // The speaker and a red cross where the sound would be.
+        const double x = 5.2, cx = 15.6, cy = kShownMiddleY, arm = 2.2;
+        c.Fill(Speaker(x), kInkSoft);
+        c.Fill(Union({Segment({cx - arm, cy - arm}, {cx + arm, cy + arm}, 0.85),
+                      Segment({cx - arm, cy + arm}, {cx + arm, cy - arm}, 0.85)}),
+               kRed);
     } else if (soloed) {
-        c.Fill(Box(2, 2, 22, 20, 3.5), VerticalGradient(2, kAmberLight, 20, kAmber));
-        c.Fill(Speaker(), kInk);
-        c.Fill(SoundWaves(), kInk);
+        const double x = 6.0;
+        c.Fill(Badge(), VerticalGradient(kShownTop, kAmberLight, kShownBottom, kAmber));
+        c.Fill(Speaker(x), kInk);
+        c.Fill(SoundWaves(x), kInk);
     } else {
-        c.Fill(Speaker(), kInk);
-        c.Fill(SoundWaves(), kAccent);
+        const double x = 6.0;
+        c.Fill(Speaker(x), kInk);
+        c.Fill(SoundWaves(x), kAccent);
     }
     return c;
 }
@@ -217,16 +237,16 @@ Canvas MuteImage(bool audible, bool soloed)
 Canvas SoloImage(bool checked)
 {
     Canvas c(24, 22, kFace);
-    const Shape badge = Box(5, 4, 19, 18, 3);
+    const Shape badge = Badge();
     if (checked) {
         c.Fill(badge, kAmberDark);
-        c.Fill(Grown(badge, -1), VerticalGradient(4, kAmberLight, 18, kAmber));
+        c.Fill(Grown(badge, -1), VerticalGradient(kShownTop, kAmberLight, kShownBottom, kAmber));
     } else {
-        c.Fill(Subtract(badge, Grown(badge, -1.2)), Hex(0x8C939E));
+        c.Fill(Subtract(badge, Grown(badge, -1.1)), Hex(0x8C939E));
     }
-    const TextStyle style{9, 1.8, 0, 1};
+    const TextStyle style{7, 1.3, 0, 1.05};
     const double w = TextWidth("S", style);
-    c.Fill(TextShape("S", 12 - w / 2, 15.5, style), kInk);
+    c.Fill(TextShape("S", kShownMiddleX - w / 2, kShownMiddleY + 3.5, style), kInk);
     return c;
 }
 

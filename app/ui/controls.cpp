@@ -7,11 +7,70 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+bool IsDigit(QChar c) { return c.isDigit() && c.unicode() <= 0x7F; }
+
+// The text after an edit, with the characters the edit inserted that are
+// not digits dropped. The edit turned before into after and left the caret
+// at caret, just behind what it inserted (typing, a paste, a drop): what
+// follows the caret and what precedes the first changed character are the
+// text it started from, and stay. The caret moves back over what is dropped.
+void KeepInsertedDigits(const QString& before, QString& after, int& caret)
+{
+    const qsizetype n = after.size();
+    const qsizetype m = before.size();
+    qsizetype tail = 0;
+    const qsizetype tailLimit = std::min(n - std::clamp<qsizetype>(caret, 0, n), m);
+    while (tail < tailLimit && after[n - 1 - tail] == before[m - 1 - tail])
+        ++tail;
+    qsizetype head = 0;
+    const qsizetype headLimit = std::min(n, m) - tail;
+    while (head < headLimit && after[head] == before[head])
+        ++head;
+    QString kept = after.left(head);
+    int keptCaret = caret;
+    for (qsizetype i = head; i < n - tail; ++i) {
+        if (IsDigit(after[i]))
+            kept += after[i];
+        else if (i < caret)
+            --keptCaret;
+    }
+    if (kept.size() + tail == n)
+        return;
+    after = kept + after.right(tail);
+    caret = keptCaret;
+}
+
+}  // namespace
+
+// Every insert into the field passes here, however it comes (typing, the
+// context menu's Paste, the middle button's selection, a drop, an input
+// method), after the field's limit has cut it.
+class CEdit::DigitsValidator : public QValidator {
+public:
+    explicit DigitsValidator(CEdit& edit) : QValidator(&edit), edit_(edit) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (!edit_.settingText_)
+            KeepInsertedDigits(edit_.shownText_, input, pos);
+        return Acceptable;
+    }
+
+private:
+    const CEdit& edit_;
+};
 
 CEdit::CEdit(QWidget* parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!notifying_)
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        shownText_ = text;
+        if (!settingText_)
             emit updated();
     });
 }
@@ -20,11 +79,23 @@ void CEdit::SetWindowText(const QString& text)
 {
     // As the system's edit control does, text the program sets leaves the
     // caret at the start; the one notification follows with that caret.
-    notifying_ = true;
+    settingText_ = true;
     setText(text);
     setCursorPosition(0);
-    notifying_ = false;
+    settingText_ = false;
     emit updated();
+}
+
+void CEdit::SetDigitsOnly(bool digitsOnly)
+{
+    digitsOnly_ = digitsOnly;
+    if (digitsOnly && !validator()) {
+        setValidator(new DigitsValidator(*this));
+    } else if (!digitsOnly && validator()) {
+        const QValidator* previous = validator();
+        setValidator(nullptr);
+        delete previous;
+    }
 }
 
 void CEdit::keyPressEvent(QKeyEvent* event)
@@ -34,7 +105,7 @@ void CEdit::keyPressEvent(QKeyEvent* event)
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (!command && !typed.isEmpty() && typed.at(0).isPrint()) {
             for (QChar c : typed) {
-                if (!c.isDigit() || c.unicode() > 0x7F) {
+                if (!IsDigit(c)) {
                     QApplication::beep();
                     event->accept();
                     return;

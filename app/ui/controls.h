@@ -23,9 +23,10 @@ public:
     // Sets the text, puts the caret at its start and sends the update
     // notification once, in every case.
     void SetWindowText(const QString& text);
-    // Typed characters other than digits are refused; text the program sets
-    // is not checked.
-    void SetDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
+    // Typed characters other than digits are refused; a paste or a drop
+    // inserts only the digits of its text (what fits of it within the
+    // field's limit). Text the program sets is not checked.
+    void SetDigitsOnly(bool digitsOnly);
 
 signals:
     void updated();
@@ -34,8 +35,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class DigitsValidator;
+
     bool digitsOnly_ = false;
-    bool notifying_ = false;
+    // The program's SetWindowText is running.
+    bool settingText_ = false;
+    // The text as of the last change, which an edit under way started from.
+    QString shownText_;
 };
 
 // A push button drawn entirely from four images: up, down, focused and

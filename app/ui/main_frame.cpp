@@ -58,11 +58,18 @@ QKeySequence KeySequence(const Accelerator& accelerator)
     return QKeySequence(QtKey(accelerator.key) | modifiers);
 }
 
-// The keys the frame takes before any control of the window sees them, so
-// that Space toggles playback also while a button or a field has the focus.
+// The keys of the accelerator table, which the frame takes before any
+// control of the window sees them: Space toggles playback also while a
+// button or a field has the focus, and the keys of the commands without a
+// handler (copy, paste, cut, undo, next and previous pane) do nothing, also
+// in a field that would copy, paste or undo with them.
 bool FrameTakesKey(const QKeyEvent& event)
 {
-    return event.key() == Qt::Key_Space && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event.key()));
+    for (const Accelerator& accelerator : kMainAccelerators)
+        if (KeySequence(accelerator)[0] == pressed)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -256,8 +263,10 @@ void CMainFrame::OpenInstalledFile(const char* suffix)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // A control with the focus would take Space for itself (a button presses,
-    // a field types a blank); the accelerator comes first in this window.
+    // A control with the focus would take some of the keys for itself (a
+    // button presses on Space, a field types a blank or pastes); the
+    // accelerator comes first in this window. Other windows, message boxes
+    // and dialogs, keep their keys.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this && FrameTakesKey(*static_cast<QKeyEvent*>(event)))

@@ -183,9 +183,13 @@ void COrmalinDlg::CreateTemplateControls()
                                 (qobject_cast<CEdit*>(control) && !editable);
         const CtlColorKind kind = editable ? CtlColorKind::Edit : staticKind ? CtlColorKind::Static : CtlColorKind::Other;
         if (std::optional<CtlColors> colours = OnCtlColor(kind, control)) {
+            // Black text while the control is enabled; a disabled one (the
+            // Playback switches during a preview) shows the style's
+            // disabled text.
             QPalette palette = control->palette();
-            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-                palette.setColor(role, Qt::black);
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    palette.setColor(group, role, Qt::black);
             if (colours->background) {
                 palette.setColor(QPalette::Base, *colours->background);
                 palette.setColor(QPalette::Window, *colours->background);
@@ -440,7 +444,20 @@ void COrmalinDlg::SizeFrameToForm(int cx, int cy)
     if (!frame)
         return;
     frame->FitClientTo(this, cx + 2 * kBorder, cy + 2 * kBorder);
-    const QScreen* screen = frame->screen();
+    CentreFrame();
+    // Before the frame is first shown its decorations are not known: the
+    // size it was centred with is the client's alone.
+    m_centreWhenDecorated = !frame->isVisible();
+    if (m_centreWhenDecorated)
+        frame->installEventFilter(this);
+    else
+        frame->removeEventFilter(this);
+}
+
+void COrmalinDlg::CentreFrame()
+{
+    CMainFrame* frame = ParentFrame();
+    const QScreen* screen = frame ? frame->screen() : nullptr;
     if (!screen)
         return;
     const QSize screenSize = screen->geometry().size();
@@ -556,6 +573,17 @@ void COrmalinDlg::timerEvent(QTimerEvent* event)
 
 bool COrmalinDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (CMainFrame* frame = ParentFrame(); frame && watched == frame) {
+        // The window manager has put its frame round the window (it moved
+        // the window into it): the decorations are known now.
+        if (m_centreWhenDecorated && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            frame->frameGeometry().size() != frame->size()) {
+            m_centreWhenDecorated = false;
+            frame->removeEventFilter(this);
+            CentreFrame();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* control = qobject_cast<QWidget*>(watched);
         auto* help = static_cast<QHelpEvent*>(event);

@@ -313,6 +313,8 @@ private:
     // centres the frame around the form.
     void PlaceTransportButtons();
     void SizeFrameToForm(int cx, int cy);
+    // Centres the frame, its decorations included, on its screen.
+    void CentreFrame();
     void ShowStandardImages(bool withClear);
     void RunMessageMapEntry(const MessageMapEntry& entry);
 
@@ -345,4 +347,8 @@ private:
 
     std::map<int, QWidget*> m_controls;
     std::map<int, int> m_timers;  // form timer id -> toolkit timer id
+    // The frame was centred before it was shown, when its decorations were
+    // not known yet: it is centred again once the window manager has
+    // decorated it.
+    bool m_centreWhenDecorated = false;
 };

@@ -12,6 +12,7 @@
 #include "tests/e2e/decoder_peer.h"
 #include "tests/ui/ui_fixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -624,6 +625,21 @@ TEST_F(EncodeBoxTest, TimeButtonsAndTypingGoThroughTheMask)
     QTest::keyClick(&end, Qt::Key_Backspace);
     EXPECT_EQ(end.text(), "00:00:00.01") << "the next Backspace resets the digit before the point";
     EXPECT_EQ(end.cursorPosition(), 6);
+}
+
+// The context menu's Paste inserts the digits of the clipboard's text only;
+// the mask then repairs the field as it does after typing.
+TEST_F(EncodeBoxTest, APasteIntoATimeFieldInsertsItsDigitsOnly)
+{
+    Start();
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix C.wav", 20 * 48000 + 480), 1});
+    form().OnCenter();
+    CEdit& start = *form().m_editStartTime;
+    QApplication::clipboard()->setText("/1a2");
+    start.setSelection(6, 5);  // the seconds and hundredths
+    start.paste();
+    EXPECT_EQ(start.text().toStdString(), "00:00:12.00");
+    EXPECT_EQ(start.cursorPosition(), 9);
 }
 
 // A source that ends between two hundredths: the end field takes the next

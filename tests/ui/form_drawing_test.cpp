@@ -1,6 +1,7 @@
 #include "app/dib_palette.h"
 #include "app/form_geometry.h"
 #include "app/ui/bitmaps.h"
+#include "app/ui/dialog_builder.h"
 #include "res/resource_ids.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -28,6 +29,18 @@ double TileShare(const QImage& form, const QImage& tile, const QRect& rect)
         for (int x = rect.left(); x <= rect.right(); ++x)
             same += form.pixel(x, y) == TileAt(tile, {x, y}) ? 1 : 0;
     return static_cast<double>(same) / (rect.width() * rect.height());
+}
+
+// The darkest pixel of the rectangle, by the sum of its channels.
+QRgb DarkestPixel(const QImage& image, const QRect& rect)
+{
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qRed(image.pixel(x, y)) + qGreen(image.pixel(x, y)) + qBlue(image.pixel(x, y)) <
+                qRed(darkest) + qGreen(darkest) + qBlue(darkest))
+                darkest = image.pixel(x, y);
+    return darkest;
 }
 
 }  // namespace
@@ -123,4 +136,31 @@ TEST(FormDrawingTest, PalettesComeFromFullColourTablesOfShallowBitmapsOnly)
     EXPECT_EQ(count, 0);
     header[14] = 8;  // a 256-entry table that the header cuts short
     EXPECT_FALSE(CreateDibPalette(header, count).has_value());
+}
+
+// The Playback switches are drawn in black; while they are disabled (during
+// a preview) their captions are the style's disabled text.
+TEST_F(UiTest, DisabledSwitchesShowDisabledTextAndEnabledOnesBlack)
+{
+    Start();
+    const std::array<QWidget*, 2> switches = {form().GetDlgItem(IDC_SOURCE_MODE),
+                                              form().GetDlgItem(IDC_DESTINATION_MODE)};
+    const QColor disabledText = QApplication::palette(switches[0]).color(QPalette::Disabled, QPalette::WindowText);
+    ASSERT_NE(disabledText, QColor(Qt::black));
+    // The captions, right of the round indicators and inside the lines of
+    // the Playback box.
+    const QRect insideBox = form().m_boxPlayback->geometry().adjusted(2, 2, -2, -2);
+    const auto caption = [&](const QWidget* radio) { return radio->geometry().adjusted(18, 0, 0, 0) & insideBox; };
+    for (bool enabled : {true, false}) {
+        for (QWidget* radio : switches)
+            radio->setEnabled(enabled);
+        const QImage image = form().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!enabled)
+            image.save(QString(ORMALIN_BINARY_DIR) + "/ui-form-switches-disabled.png");
+        const QColor expected = enabled ? QColor(Qt::black) : disabledText;
+        for (QWidget* radio : switches) {
+            EXPECT_EQ(QColor(DarkestPixel(image, caption(radio))), expected) << ControlId(radio) << " " << enabled;
+            EXPECT_EQ(radio->palette().color(QPalette::WindowText), expected) << ControlId(radio) << " " << enabled;
+        }
+    }
 }

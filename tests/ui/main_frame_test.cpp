@@ -6,6 +6,7 @@
 #include "tests/ui/ui_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -144,6 +145,36 @@ TEST_F(UiTest, SpaceReachesThePlayToggleWhenAButtonOrAFieldHasTheFocus)
         Press(focused, QKeySequence(Qt::Key_Space));
         EXPECT_EQ(Handled(handled), std::vector<int>{ID_PLAY_TOGGLE}) << focused->objectName().toStdString();
         EXPECT_EQ(clicked.count(), 0) << "the focused control took Space";
+    }
+}
+
+// The keys of the commands without a handler do nothing in the main window,
+// also where the focused field would copy, cut, paste or undo with them.
+TEST_F(UiTest, KeysWithoutAHandlerLeaveAFocusedFieldAsItIs)
+{
+    Start();
+    frame().activateWindow();
+    // A source of 20 s: a paste into the start field would change its time.
+    dialogs.openAnswers.push_back(FileDialogResult{MonoWav("mix C.wav", 20 * 48000), 1});
+    form().OnCenter();
+    form().m_editDestination->SetWindowText("/out/film.dts");
+    QClipboard* clipboard = QApplication::clipboard();
+    for (CEdit* field : {form().m_editStartTime, form().m_editDestination}) {
+        for (const ExpectedKey& key : kExpectedKeys) {
+            if (key.handled)
+                continue;
+            const std::string what = field->objectName().toStdString() + " " + key.keys.toString().toStdString();
+            field->setFocus();
+            field->selectAll();
+            clipboard->setText("/1a2");
+            const std::string before = field->text().toStdString();
+            QSignalSpy handled(&frame(), &CMainFrame::commandHandled);
+            Press(field, key.keys);
+            EXPECT_EQ(field->text().toStdString(), before) << what;
+            EXPECT_EQ(clipboard->text().toStdString(), "/1a2") << what << ": nothing copied";
+            EXPECT_EQ(QApplication::focusWidget(), field) << what;
+            EXPECT_TRUE(Handled(handled).empty()) << what;
+        }
     }
 }
 

@@ -74,6 +74,77 @@ protected:
     }
 };
 
+// The part of a 24 x 22 image that the button shows in its state now (up,
+// pressed or checked), measured from what it paints: each pixel of a probe
+// image carries its own coordinates in its colour.
+QRect ShownPart(CImageButton& button)
+{
+    QImage probe(24, 22, QImage::Format_RGB32);
+    for (int y = 0; y < probe.height(); ++y)
+        for (int x = 0; x < probe.width(); ++x)
+            probe.setPixel(x, y, qRgb(3 + 10 * x, 3 + 10 * y, 77));
+    const QImage saved = button.Bitmap();
+    button.SetBitmap(probe);
+    const QImage painted = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button.SetBitmap(saved);
+    QRect shown;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb p = painted.pixel(x, y);
+            if (qBlue(p) == 77 && qRed(p) % 10 == 3 && qGreen(p) % 10 == 3)
+                shown |= QRect((qRed(p) - 3) / 10, (qGreen(p) - 3) / 10, 1, 1);
+        }
+    }
+    return shown;
+}
+
+// Each Mute and Solo image is a whole picture where its button shows it:
+// outside the part the face shows lies nothing but the face colour. The
+// images of a button that is up are seen up and while it is pressed, those
+// of a button that is down (checked) shifted as it is.
+TEST_F(MuteSoloTest, EachImageIsWholeOnTheFaceOfItsButton)
+{
+    Start();
+    CImageButton& button = *Button('M', 0);
+    const QRect up = ShownPart(button);
+    button.setDown(true);
+    const QRect pressed = ShownPart(button);
+    button.setDown(false);
+    button.setChecked(true);
+    const QRect checked = ShownPart(button);
+    button.setChecked(false);
+    ASSERT_FALSE(up.isEmpty());
+    ASSERT_LT(up.width(), 24) << "the face is smaller than the images";
+
+    const struct {
+        const char* name;
+        const QImage& image;
+        std::vector<QRect> shown;
+    } kImages[] = {
+        {"168 audible", form().m_bmpAudible, {up, pressed}},
+        {"206 soloed and audible", form().m_bmpSoloAudible, {up, pressed}},
+        {"171 solo up", form().m_bmpSoloUp, {up, pressed}},
+        {"167 silent", form().m_bmpSilent, {checked}},
+        {"172 solo down", form().m_bmpSoloDown, {checked}},
+    };
+    for (const auto& entry : kImages) {
+        ASSERT_EQ(entry.image.size(), QSize(24, 22)) << entry.name;
+        const QRgb face = entry.image.pixel(0, 0);
+        for (const QRect& shown : entry.shown) {
+            int cut = 0;
+            int drawn = 0;
+            for (int y = 0; y < entry.image.height(); ++y) {
+                for (int x = 0; x < entry.image.width(); ++x) {
+                    const bool painted = entry.image.pixel(x, y) != face;
+                    (shown.contains(x, y) ? drawn : cut) += painted ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(cut, 0) << entry.name << ": pixels outside the face";
+            EXPECT_GT(drawn, 0) << entry.name;
+        }
+    }
+}
+
 TEST_F(MuteSoloTest, ClickSequencesSetTheReadersAndTheImages)
 {
     for (const ClickCase& c : kCases) {

@@ -1,6 +1,7 @@
 #include "app/channel_layout.h"
 #include "app/form_geometry.h"
 #include "app/profile_keys.h"
+#include "app/ui/dialog_builder.h"
 #include "audio/wave_player.h"
 #include "res/resource_ids.h"
 #include "res/templates.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 
 #include <optional>
 
@@ -280,6 +283,11 @@ TEST_F(UiTest, FormIsSizedFromThePlaybackBoxWithTheTransportButtonsInside)
     EXPECT_EQ(form().size(), QSize(485 + 10 + 2, 341 + 10 + 2));
     EXPECT_EQ(frame().centralWidget(), &form());
     EXPECT_EQ(frame().width(), form().width());
+    // The whole frame sits in the middle of the screen.
+    const QSize screen = frame().screen()->geometry().size();
+    const QRect outer = frame().frameGeometry();
+    EXPECT_EQ((PixelPoint{outer.x(), outer.y()}),
+              CenteredFramePosition({screen.width(), screen.height()}, {outer.width(), outer.height()}));
     const std::array<CBitmapButton*, 5> transport = {form().m_btnHome, form().m_btnRewind, form().m_btnFastForward,
                                                     form().m_btnStop, form().m_btnPlay};
     for (size_t k = 0; k < transport.size(); ++k) {
@@ -288,6 +296,34 @@ TEST_F(UiTest, FormIsSizedFromThePlaybackBoxWithTheTransportButtonsInside)
         EXPECT_TRUE(form().m_boxPlayback->geometry().contains(transport[k]->geometry())) << k;
         EXPECT_FALSE(transport[k]->image(CBitmapButton::Up).isNull()) << k;
     }
+}
+
+// Tab goes from control to control in template order: the tab stops only,
+// which the six source names are not, and round to the first again.
+TEST_F(UiTest, TabVisitsTheTabStopsInTemplateOrderPastTheSourceNames)
+{
+    Start();
+    frame().activateWindow();
+    const std::vector<int> kChain = {
+        IDC_SAMPLE_RATE,       IDC_MUTE_LEFT_FRONT,   IDC_SOLO_LEFT_FRONT,     IDC_MUTE_RIGHT_FRONT,
+        IDC_SOLO_RIGHT_FRONT,  IDC_MUTE_LEFT_REAR,    IDC_SOLO_LEFT_REAR,      IDC_MUTE_RIGHT_REAR,
+        IDC_SOLO_RIGHT_REAR,   IDC_MUTE_CENTER,       IDC_SOLO_CENTER,         IDC_MUTE_SUB_BASS,
+        IDC_SOLO_SUB_BASS,     IDC_CLEAR_LEFT_FRONT,  IDC_ENCODE,              IDC_CLEAR_RIGHT_FRONT,
+        IDC_CLEAR_LEFT_REAR,   IDC_CLEAR_RIGHT_REAR,  IDC_CLEAR_CENTER,        IDC_CLEAR_SUB_BASS,
+        IDC_STOP_ENCODE,       IDC_START_TIME,        IDC_END_TIME,            IDC_SET_START_FROM_PLAY,
+        IDC_SET_END_FROM_PLAY, IDC_RESET_START,       IDC_RESET_END,           IDC_DESTINATION,
+        IDC_PLAY_TIME,         IDC_LEFT_FRONT,        IDC_DESTINATION_BROWSE,  IDC_RIGHT_FRONT,
+        IDC_LEFT_REAR,         IDC_RIGHT_REAR,        IDC_CENTER,              IDC_SUB_BASS,
+    };
+    Control(form(), kChain.front())->setFocus();
+    std::vector<int> visited;
+    for (size_t k = 0; k <= kChain.size(); ++k) {
+        visited.push_back(ControlId(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    std::vector<int> expected = kChain;
+    expected.push_back(kChain.front());
+    EXPECT_EQ(visited, expected);
 }
 
 TEST(FormGeometryTest, FrameIsCentredAndMayStartOffAScreenSmallerThanItself)
