@@ -57,13 +57,7 @@ void ChunkFile::Close()
     }
 }
 
-std::optional<FileIdentity> ChunkFile::Identity() const
-{
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
+std::optional<FileIdentity> ChunkFile::Identity() const { return IdentityOfDescriptor(fd_); }
 
 int64_t ChunkFile::Size() const
 {

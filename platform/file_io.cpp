@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/paths.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -48,14 +50,6 @@ int WriteAll(int fd, std::span<const uint8_t> bytes)
         done += static_cast<size_t>(n);
     }
     return 0;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The file a write to path really changes: the target of a symbolic link.
@@ -149,7 +143,7 @@ int ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes)
 
     // Make the rename itself durable; a failure here loses nothing already
     // written, so it is not reported.
-    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(ContainingFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return 0;

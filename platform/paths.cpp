@@ -52,12 +52,37 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+FileIdentity IdentityOfStatus(const struct stat& st)
+{
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
 std::optional<FileIdentity> IdentityOf(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return IdentityOfStatus(st);
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return std::nullopt;
+    return IdentityOfStatus(st);
+}
+
+std::string ContainingFolder(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool DirectoryExists(const std::string& path)
@@ -87,8 +112,7 @@ bool CanWriteFile(const std::string& path)
     }
     if (errno != ENOENT)
         return false;
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = ContainingFolder(path);
     // An unnamed file in the folder answers for every reason a creation
     // could fail (permissions, a read-only file system, a full inode table)
     // and vanishes when closed; where the file system has no unnamed files,

@@ -24,6 +24,10 @@ std::string HomeDirectory();
 // configured to install to.
 std::string InstalledDataDirectory();
 
+// The folder that holds the file a path names, as a path that can be opened:
+// "." for a bare name, "/" for a name in the root.
+std::string ContainingFolder(const std::string& path);
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
@@ -45,3 +49,5 @@ struct FileIdentity {
 // The identity of the file a path names (links followed); nothing when it
 // does not exist or cannot be reached.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The identity of an open file; nothing for a descriptor that is not open.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
