@@ -244,6 +244,9 @@ CEncoder::CEncoder(int argc, char** argv)
 
     // 18. Frame geometry, budget, tables, coders and wiring.
     CodingSetup();
+    // The frame's size follows from the budget alone: a size that the first
+    // frame would refuse is refused here, before the output is touched.
+    CheckFrameBytes();
 
     // 8. The output writer, created only now that every check has passed:
     // a construction that fails leaves an existing file as it was.

@@ -40,6 +40,9 @@ public:
     void EncodeExtension(int frameNumber);
     // Rewrites the core frame once when its words contain a sync look-alike.
     void RepairFalseSync();
+    // Sets frameBytes from the core frame's budget; a size outside
+    // [96, 8192] is the engine's box.
+    void CheckFrameBytes();
 
     // --- Channel pairs, dynamic range, rear attenuation ---
     void AttenuateRear();

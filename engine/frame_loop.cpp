@@ -98,6 +98,17 @@ void CEncoder::EncodeCore(int /*frameNumber*/)
     QuantiseHfVq();
     AllocateBits();
 
+    CheckFrameBytes();
+    WriteFrameHeader();
+    WriteSubFrames();
+    wordBuffer->BitsUsed();
+    RepairFalseSync();
+}
+
+void CEncoder::CheckFrameBytes()
+{
+    // The budget is fixed at construction, which makes this check before the
+    // output is opened; every frame makes it again.
     frameBytes = (coreFrameBits + 7) / 8;
     if (frameBytes < 96 || frameBytes > 8192) {
         EngineMessage << "\nCEncoder::EncodeCore():\n"
@@ -105,10 +116,6 @@ void CEncoder::EncodeCore(int /*frameNumber*/)
                       << "\n";
         EngineBox();
     }
-    WriteFrameHeader();
-    WriteSubFrames();
-    wordBuffer->BitsUsed();
-    RepairFalseSync();
 }
 
 void CEncoder::RepairFalseSync()

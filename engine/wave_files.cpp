@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 EngineInputFactory& InputFactory()
@@ -57,13 +61,24 @@ int FlushSamples(int rate)
     return std::max(2 * kAnalysisDelay + (kDecimatorHistory + 1) / 2, kInputDelay + kAnalysisDelay);
 }
 
-// The WAV inputs read in the current run; the run ends when all of them are
-// through. Inputs join at their first read, so an input that is never read
-// (a channel the layout leaves out) never holds the run open.
-std::vector<const CStereo*>& RunInputs()
+// The WAV inputs read in the current run and the run's end. Inputs join at
+// their first read, so an input that is never read (a channel the layout
+// leaves out) never holds the run open. The end of the material is decided
+// once per frame, at the frame's first read, from every input as the frame
+// before left it: the run ends when all of them have delivered their samples
+// and the silence after them. Judged at each input's own read instead, an
+// input already through that is read after the longest ones would end the
+// run in the very frame in which those finish, and that frame would be lost.
+struct RunState {
+    std::vector<const CStereo*> inputs;
+    int64_t decidedFrame = 0;  // the last frame whose end has been decided
+    bool ended = false;        // the material ended before that frame
+};
+
+RunState& Run()
 {
-    static std::vector<const CStereo*> inputs;
-    return inputs;
+    static RunState run;
+    return run;
 }
 
 }  // namespace
@@ -80,8 +95,10 @@ std::unique_ptr<CStereo> MakeEngineInput()
 CStereo::~CStereo()
 {
     if (registered_) {
-        auto& run = RunInputs();
-        run.erase(std::remove(run.begin(), run.end(), this), run.end());
+        RunState& run = Run();
+        run.inputs.erase(std::remove(run.inputs.begin(), run.inputs.end(), this), run.inputs.end());
+        if (run.inputs.empty())
+            run = RunState();
     }
     // An output still open here belongs to a run that failed; the success
     // path closes it with CloseOutput.
@@ -108,11 +125,18 @@ void CStereo::Create(const char* path, int rate, int channelCount, int bits)
 {
     MakeBufferList(channelCount);
     sampleRate = rate;
-    file = std::fopen(path, "w+b");
+    // Opened for reading and writing and created as "w+b" would, but emptied
+    // only when the first frame is written (StartOutput): a run that its
+    // first frame still refuses leaves an existing file as it was.
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    file = fd >= 0 ? ::fdopen(fd, "r+b") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         EngineMessage.Format("ERROR: Can not open file %s in CStereo.\n", path);
         EngineBox();
     }
+    started_ = false;
     channels = static_cast<uint16_t>(channelCount);
     bitsPerSample = static_cast<uint16_t>(bits);
 }
@@ -134,7 +158,8 @@ void CStereo::CreateWave(const char* path, int rate, int channelCount, int bits)
     bytesPerSecond = static_cast<uint32_t>(rate * channelCount * bits / 8);
     blockAlign = static_cast<uint16_t>(channelCount * bits / 8);
 
-    uint8_t h[44];
+    // Written with the first frame.
+    uint8_t* h = header_;
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, riffSize);
     std::memcpy(h + 8, "WAVE", 4);
@@ -148,7 +173,22 @@ void CStereo::CreateWave(const char* path, int rate, int channelCount, int bits)
     PutLe16(h + 34, static_cast<uint32_t>(bits));
     std::memcpy(h + 36, "data", 4);
     PutLe32(h + 40, dataSize);
-    WriteBytes(h, sizeof h);
+}
+
+void CStereo::StartOutput()
+{
+    if (started_)
+        return;
+    started_ = true;
+    // Only a regular file has contents to drop; a device such as /dev/null
+    // takes the stream as it is.
+    struct stat st {};
+    const int fd = ::fileno(file);
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0))
+        WriteFailed();
+    if (!waveHeader_)
+        return;
+    WriteBytes(header_, sizeof header_);
     if (std::fflush(file) != 0)
         WriteFailed();
 }
@@ -207,6 +247,7 @@ void CStereo::PatchWaveHeader()
 
 void CStereo::WriteIntel(int count)
 {
+    StartOutput();
     FormatFrames(count, false);
     WriteBytes(byteBuffer_.data(), byteBuffer_.size());
     dataSize += static_cast<uint32_t>(byteBuffer_.size());
@@ -215,6 +256,7 @@ void CStereo::WriteIntel(int count)
 
 void CStereo::WriteMotorola(int count, int byteCount, int compact)
 {
+    StartOutput();
     FormatFrames(count, true);
     size_t bytes = byteBuffer_.size();
     if (compact && byteCount >= 0 && static_cast<size_t>(byteCount) < bytes)
@@ -228,6 +270,8 @@ void CStereo::CloseOutput()
 {
     if (!file)
         return;
+    // A run that ends before its first frame leaves an empty stream.
+    StartOutput();
     const bool flushed = std::fflush(file) == 0;
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
@@ -290,6 +334,18 @@ void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
     if (tag == kFormatExtensible && want >= 40 && std::memcmp(f + 26, kSubFormatTail, sizeof kSubFormatTail) == 0)
         tag = LoadLe16(f + 24);
     sampleBytes_ = (bitsPerSample + 7) / 8;
+    // Format 1 has no way to say where in a wider block a sample sits
+    // (24-bit samples in 4-byte blocks): read as packed samples, such a file
+    // would be noise. The extensible format says it, and reads right.
+    if (formatTag == kFormatPcm && channels > 0 && bitsPerSample > 0 &&
+        blockAlign > static_cast<uint32_t>(channels) * static_cast<uint32_t>(sampleBytes_)) {
+        EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
+                             "in CStereo.\nIts samples lie in blocks of %u bytes, wider than the samples; the engine "
+                             "reads such samples only in the extensible format.\n",
+                             static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
+                             static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign));
+        EngineBox();
+    }
     if (tag == kFormatPcm && channels > 0 && bitsPerSample > 0 && bitsPerSample <= 32) {
         coding_ = SampleCoding::Integer;
     } else if (tag == kFormatFloat && channels > 0 && (bitsPerSample == 32 || bitsPerSample == 64)) {
@@ -313,12 +369,20 @@ bool CStereo::Finished() const { return framesLeft_ == 0 && silenceLeft_ <= 0; }
 
 void CStereo::Read(int count)
 {
-    auto& run = RunInputs();
+    RunState& run = Run();
     if (!registered_) {
-        run.push_back(this);
+        if (run.inputs.empty())
+            run = RunState();
+        run.inputs.push_back(this);
         registered_ = true;
     }
-    if (std::all_of(run.begin(), run.end(), [](const CStereo* input) { return input->Finished(); }))
+    // The first read of a frame decides whether the frame is coded at all.
+    if (++reads_ > run.decidedFrame) {
+        run.decidedFrame = reads_;
+        run.ended = std::all_of(run.inputs.begin(), run.inputs.end(),
+                                [](const CStereo* input) { return input->Finished(); });
+    }
+    if (run.ended)
         throw kEndOfInputText;
 
     const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(sampleBytes_);

@@ -31,9 +31,10 @@ public:
     // The WAV input completes its last frame with silence and goes on with
     // silence until the filter bank's delay has passed, so that every sample
     // of the file reaches the stream. The run ends (the text
-    // kEndOfInputText is thrown) at the first read after every WAV input
-    // read in the run has delivered all of its samples and that silence;
-    // shorter sources meanwhile deliver silence.
+    // kEndOfInputText is thrown) at the first read of the first frame that
+    // begins after every WAV input read in the run has delivered all of its
+    // samples and that silence, whatever the order in which the inputs are
+    // read; shorter sources meanwhile deliver silence.
     virtual void Read(int count);
 
     // True when this input was opened from the file that path names (under
@@ -44,6 +45,10 @@ public:
     // already have one.
     int AddChannel(int32_t* buffer);
 
+    // Open the output for the stream, creating it when it is missing. An
+    // existing file keeps its contents until the first frame is written (or
+    // the output is closed without one): only then is it emptied and, for
+    // CreateWave, given its WAV header.
     void CreateRaw(const char* path, int rate, int channelCount, int bits);
     void CreateWave(const char* path, int rate, int channelCount, int bits);
     // Writes count sample frames, low byte first.
@@ -81,6 +86,7 @@ private:
     enum class SampleCoding { Integer, Float };
 
     void Create(const char* path, int rate, int channelCount, int bits);
+    void StartOutput();
     void FormatFrames(int count, bool bigEndian);
     void WriteBytes(const uint8_t* data, size_t bytes);
     void PatchWaveHeader();
@@ -91,6 +97,8 @@ private:
 
     std::vector<uint8_t> byteBuffer_;  // one frame's bytes, reused
     bool waveHeader_ = false;          // the output starts with a WAV header
+    uint8_t header_[44] = {};          // that header as created
+    bool started_ = true;              // the output was emptied for the stream
 
     // The WAV input.
     ChunkFile source_;
@@ -99,6 +107,7 @@ private:
     int64_t framesLeft_ = 0;           // sample frames of the data not read yet
     int64_t silenceLeft_ = 0;          // samples of silence still due after the data
     bool registered_ = false;          // among the inputs that decide the end
+    int64_t reads_ = 0;                // reads of this input, one per frame
     std::optional<FileIdentity> sourceIdentity_;  // the file opened, for IsSameFile
 };
 

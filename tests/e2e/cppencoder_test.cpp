@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -154,17 +155,41 @@ TEST(CppencoderTest, AFailedWriteIsReportedAndTheHeaderStaysTrue)
     }
 }
 
-// A construction that fails leaves an existing output as it was.
+// A configuration file of 24 entries with the frame size and the word size
+// given; the rest encodes 5.1 at 48 kHz.
+std::string ConfigurationFile(int frameSize, int wordSize)
+{
+    const std::string labels[24] = {"Frame size", "Word size", "VQSB", "Active subbands", "Joint start", "SUMF",
+                                    "SUMS", "ASPF", "Transient subbands", "Prediction subbands", "ABITS Huffman",
+                                    "TMODE Huffman", "Scale Huffman", "Huffman ABITS limit", "Psycho", "FILTS",
+                                    "HFLAG", "VERNUM", "CHIST", "Total bit rate", "Extension ABITS Huffman",
+                                    "Extension TMODE Huffman", "Extension scale Huffman", "Extension Huffman limit"};
+    const std::string values[24] = {std::to_string(frameSize), std::to_string(wordSize), "32", "32", "32", "0", "0",
+                                    "1", "32", "0", "0", "0", "0", "0", "0", "0", "1", "7", "1", "3072000", "1", "1",
+                                    "1", "10"};
+    std::string text;
+    for (int i = 0; i < 24; ++i)
+        text += labels[i] + "=" + values[i] + "\n";
+    return text;
+}
+
+// A run that is refused, by a check of its construction or of its frame
+// size, leaves an existing output and its report as they were.
 TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
 {
     TempDir dir;
     WritePcmWav(dir.file("L.wav"), 48000, 16, 1, SineSamples(4800, 48000, 1000.0, 0.3, 16));
     WritePcmWav(dir.file("22k.wav"), 22050, 16, 1, SineSamples(2205, 22050, 1000.0, 0.3, 16));
     WritePcmWav(dir.file("8bit.wav"), 48000, 8, 1, SineSamples(4800, 48000, 1000.0, 0.3, 8));
-    WriteFileText(dir.file("EncDTS.cfg"), "Frame size=1024\nWord size=0\n");
+    const std::vector<std::string> six = {"L.wav", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav"};
+    auto with = [](std::vector<std::string> options, const std::vector<std::string>& inputs) {
+        options.insert(options.end(), inputs.begin(), inputs.end());
+        return options;
+    };
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        std::string config = "Frame size=1024\nWord size=0\n";  // EncDTS.cfg
     };
     const Case cases[] = {
         {{"-b1536000", "-l2/0", "22k.wav", "22k.wav"}, "Sampling frequency of 22050 Hz is not supported by either CD or DVD."},
@@ -172,9 +197,19 @@ TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
         {{"-b1000000", "-l2/0", "L.wav", "L.wav"}, "Invalid bit rate of 1000000 bps for DVD video."},
         {{"-b1536000", "-l2/0", "-y0", "L.wav", "L.wav"}, "Entry 2 of EncDTS.cfg (wordSize, label \"Word size\") is 0."},
         {{"-b384000", "-l3/2/.1", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav"}, "indicates more than two primary"},
+        // Frames longer than a stream's frame may be: 4096 samples at 1536
+        // kbit/s (the Internet set-up, or a configuration file) and at 1
+        // Mbit/s, in every form of output.
+        {with({"-b1536000", "-l3/2/.1", "-fm", "-y3"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n"},
+        {with({"-b1536000", "-l3/2/.1", "-y3"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n"},
+        {with({"-b1536000", "-l3/2/.1", "-fm", "-p0", "-y0"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n",
+         ConfigurationFile(4096, 16)},
+        {with({"-b1000000", "-l3/2/.1", "-fm", "-y0"}, six), "\tProjected FSIZE = 10666 is out of [96,8192]\n",
+         ConfigurationFile(4096, 16)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        WriteFileText(dir.file("EncDTS.cfg"), c.config);
         WriteFileText(dir.file("movie.dts"), "an earlier encode");
         WriteFileText(dir.file("movie.txt"), "its report");
         std::vector<std::string> args = c.args;
@@ -273,6 +308,49 @@ TEST(CppencoderTest, EverySourceSampleIsInTheStream)
             noise += e * e;
         }
         EXPECT_GT(10.0 * std::log10(signal / noise), 30.0) << "the end of the source";
+    }
+}
+
+// The stream holds the longest source and the filter bank's delay whatever
+// the place of that source among the inputs: the frame in which it ends is
+// coded even when inputs already through are read after it.
+TEST(CppencoderTest, TheLongestSourceEndsTheStreamWhereverItSits)
+{
+    if (!ProgramOnPath("ffmpeg") || !ProgramOnPath("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        const char* what;
+        int rate;
+        std::vector<size_t> lengths;  // Lf, Rf, Ls, Rs, C, LFE
+    };
+    const Case cases[] = {
+        {"a shorter LFE", 48000, {96000, 96000, 96000, 96000, 96000, 90000}},
+        {"a longer Left Surround", 48000, {96000, 96000, 150000, 96000, 96000, 96000}},
+        {"the longest first", 48000, {100000, 96000, 96000, 96000, 96000, 96000}},
+        {"the longest last", 48000, {96000, 96000, 96000, 96000, 96000, 100000}},
+        {"DTS CD with a shorter LFE", 44100, {88200, 88200, 88200, 88200, 88200, 80000}},
+        {"DTS CD with a longer Center", 44100, {88200, 88200, 88200, 88200, 97000, 88200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const int frame = c.rate == 44100 ? 1024 : 512;
+        std::vector<std::string> args = {c.rate == 44100 ? "-b1411200" : "-b1536000", "-l3/2/.1", "-fm", "-oout.dts"};
+        size_t longest = 0;
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            const std::string name = std::to_string(i) + ".wav";
+            WritePcmWav(dir.file(name), c.rate, 16, 1, SineSamples(c.lengths[i], c.rate, 440.0, 0.3, 16));
+            args.push_back(name);
+            longest = std::max(longest, c.lengths[i]);
+        }
+        std::string err;
+        ASSERT_EQ(RunEncoder(dir, args, &err), 0) << err;
+        const DecodedStream d = DecodeWithFfmpeg(dir.file("out.dts"));
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.channels, 6);
+        const size_t decoded = d.samples[0].size();
+        EXPECT_GE(decoded, longest + 480) << "the end of the material is lost";
+        EXPECT_LT(decoded, longest + 480 + static_cast<size_t>(frame));
     }
 }
 

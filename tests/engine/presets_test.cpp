@@ -169,16 +169,21 @@ TEST_F(PresetsTest, InternetPresetAndChannelWiring)
     // The Internet preset through -y3; at every accepted rate no joint
     // intensity coding.
     std::string failure;
-    auto e = Build({"-b1536000", "-l3/2/.1", "-y3"}, 48000, 6, &failure);
+    auto e = Build({"-b768000", "-l3/2/.1", "-y3"}, 48000, 6, &failure);
     ASSERT_TRUE(e) << failure;
     EXPECT_EQ(frameSize, 4096);
     EXPECT_EQ(e->jointStart, 32);
-    EXPECT_EQ(e->coreFrameBits, 131072 - 6);
+    EXPECT_EQ(e->coreFrameBits, 65536 - 6);
     // The centre (DTS channel 0) reads the fifth input, the LFE the sixth.
     EXPECT_EQ(e->inputs[4]->buffers[0], e->coders[0].pcm.data());
     EXPECT_EQ(e->inputs[0]->buffers[0], e->coders[1].pcm.data());
     EXPECT_EQ(e->inputs[3]->buffers[0], e->coders[4].pcm.data());
     EXPECT_EQ(e->inputs[5]->buffers[0], e->lfeCoder->pcm.data());
+    e.reset();
+    // At 1536 kbit/s its frames would take 16384 bytes: refused while the
+    // engine is set up, before the output is opened.
+    EXPECT_FALSE(Build({"-b1536000", "-l3/2/.1", "-y3"}, 48000, 6, &failure));
+    EXPECT_EQ(failure, "box:\nCEncoder::EncodeCore():\n\tProjected FSIZE = 16384 is out of [96,8192]\n\n");
 }
 
 TEST_F(PresetsTest, ConfigurationFileOrderOnly)

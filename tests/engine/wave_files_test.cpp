@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +285,10 @@ TEST(EngineWaveFilesTest, RefusesWhatItCannotRead)
 {
     using namespace wave_images;
     const Bytes data = Chunk("data", Le16Samples({1, 2}));
+    // Format 1 whose blocks are wider than its samples: where a sample sits
+    // in its block is nowhere said.
+    const Bytes wide24 = Riff({Chunk("fmt ", FmtBody(1, 1, 48000, 24, 4)), Chunk("data", Bytes(16, 0x40))});
+    const Bytes wideStereo = Riff({Chunk("fmt ", FmtBody(1, 2, 48000, 24, 8)), Chunk("data", Bytes(32, 0x40))});
     struct Case {
         const char* name;
         Bytes image;
@@ -300,6 +305,8 @@ TEST(EngineWaveFilesTest, RefusesWhatItCannotRead)
         {"16-bit float", Wav(3, 1, 48000, 16, Bytes(4, 0)), "Unsupported sample format (format tag 0x0003, 16 bits"},
         {"no channels", Wav(1, 0, 48000, 16, Bytes(4, 0)), "Unsupported sample format"},
         {"40-bit integers", Wav(1, 1, 48000, 40, Bytes(10, 0)), "Unsupported sample format"},
+        {"24-bit samples in 4-byte blocks", wide24, "Unsupported sample format (format tag 0x0001, 24 bits, 1 channels)"},
+        {"24-bit stereo in 8-byte blocks", wideStereo, "lie in blocks of 8 bytes"},
     };
     TempDir dir;
     ThrowingMessageSink sink;
@@ -328,9 +335,9 @@ TEST(EngineWaveFilesTest, FailedWritesAreTheWriteFailure)
     struct Case {
         const char* name;
         bool wave;
-        int step;  // 0 create, 1 write a frame, 2 close
+        int step;  // 1 write a frame, 2 close
     };
-    const Case cases[] = {{"WAV header", true, 0}, {"raw frame", false, 1}, {"raw close", false, 2}};
+    const Case cases[] = {{"WAV header, written with the first frame", true, 1}, {"raw frame", false, 1}, {"raw close", false, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int32_t> words(16, 0x1234);
@@ -369,6 +376,45 @@ TEST(EngineWaveFilesTest, MotorolaWordsInAWaveFileKeepTheHeaderRight)
     ASSERT_EQ(bytes.size(), 44u + 2013u + 2048u);
     EXPECT_EQ(Le32(bytes, 40), 2013u + 2048u);
     EXPECT_EQ(Le32(bytes, 4), 2013u + 2048u + 36u);
+}
+
+// The output is opened when the run is set up but emptied only by its first
+// frame: a run refused before that (by a check of its first frame) leaves an
+// existing file as it was. A run without a frame leaves an empty stream.
+TEST(EngineWaveFilesTest, AnExistingOutputKeepsItsContentsUntilTheFirstFrame)
+{
+    TempDir dir;
+    const std::string path = dir.file("out.dts");
+    const std::vector<uint8_t> earlier = {'a', 'n', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 's', 't', 'r', 'e', 'a', 'm'};
+    for (const bool wave : {false, true}) {
+        SCOPED_TRACE(wave ? "WAV" : "raw");
+        WriteFileBytes(path, earlier);
+        { Writer w(path, wave); }
+        EXPECT_EQ(ReadFileBytes(path), earlier) << "opened and destroyed without a frame";
+
+        {
+            Writer w(path, wave);
+            w.out.CloseOutput();
+        }
+        const auto closed = ReadFileBytes(path);
+        ASSERT_EQ(closed.size(), wave ? 44u : 0u);
+        if (wave) {
+            EXPECT_EQ(Le32(closed, 40), 0u);
+            EXPECT_EQ(Le32(closed, 4), 36u);
+        }
+
+        WriteFileBytes(path, earlier);
+        {
+            Writer w(path, wave);
+            w.out.WriteMotorola(2, 4, 0);
+            w.out.CloseOutput();
+        }
+        EXPECT_EQ(ReadFileBytes(path).size(), (wave ? 44u : 0u) + 4u) << "nothing of the earlier file is left";
+    }
+    // A missing output is created at once, as the open is what is checked.
+    const std::string fresh = dir.file("new.dts");
+    { Writer w(fresh, false); }
+    EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
 TEST(EngineWaveFilesTest, UncreatableOutputIsABox)
