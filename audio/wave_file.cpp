@@ -203,9 +203,12 @@ WaveOpenResult CWaveFile::Open(const std::string& filePath, bool bOutput, bool b
 
 WaveOpenResult CWaveFile::PrepareOutput()
 {
-    const std::string::size_type slash = path.rfind('/');
+    // The engine's open follows a symbolic link, also one to a file that does
+    // not exist yet: the folder to have is that of the file it reaches.
+    const std::string target = LinkTarget(path);
+    const std::string::size_type slash = target.rfind('/');
     // No separator: the current folder; a leading one only: the root.
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
     if (!folder.empty() && !DirectoryExists(folder)) {
         const std::string question =
             "The directory " + folder + " does not exist, would you like to create it?";
@@ -295,6 +298,7 @@ int CWaveFile::ParseWav(ChunkFile& file)
     const uint16_t tag = LoadLe16(fields);
     const uint16_t fileChannels = LoadLe16(fields + 2);
     const uint32_t rate = LoadLe32(fields + 4);
+    const uint16_t blockAlign = LoadLe16(fields + 12);
     const uint16_t bits = LoadLe16(fields + 14);
     WaveDataFormat dataFormat;
     if (tag == 1)
@@ -304,6 +308,10 @@ int CWaveFile::ParseWav(ChunkFile& file)
     else
         return fail();
     if (!ReadsDeliver(dataFormat, bits))
+        return fail();
+    // Format 1 cannot say where a sample sits in a wider block (24-bit
+    // samples in 4-byte blocks); read as packed samples, it would be noise.
+    if (tag == 1 && blockAlign > static_cast<uint32_t>(fileChannels) * BytesPerSampleOf(bits))
         return fail();
     if (!file.Ascend(fmt))
         return fail();

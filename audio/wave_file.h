@@ -50,9 +50,10 @@ public:
     CWaveFile& operator=(const CWaveFile&) = delete;
 
     // A source: bOutput false, bRead true. The destination for preview:
-    // true, true. The destination before an encode: true, false (checks its
-    // folder, offers to create it, and that the file can be written: an
-    // existing regular file this process may write, or a new one its folder
+    // true, true. The destination before an encode: true, false (checks the
+    // folder of the file it reaches through any links, offers to create it,
+    // and that the file can be opened as the engine opens it: an existing
+    // regular file this process may read and write, or a new one its folder
     // lets it create; nothing is created, truncated or changed). Whatever
     // fails leaves the reader closed and not loaded.
     WaveOpenResult Open(const std::string& filePath, bool bOutput, bool bRead);

@@ -91,10 +91,38 @@ bool DirectoryExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CanWriteFile(const std::string& path)
+std::string LinkTarget(const std::string& path)
 {
-    if (path.empty() || path.back() == '/')
+    // The kernel's own limit on the links one lookup follows.
+    constexpr int kMaxLinks = 40;
+    std::string reached = path;
+    std::vector<char> buf(PATH_MAX + 1);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (lstat(reached.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return reached;
+        const ssize_t n = readlink(reached.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0)
+            return reached;
+        const std::string target(buf.data(), static_cast<size_t>(n));
+        if (target.front() == '/') {
+            reached = target;
+        } else {
+            // A relative target is relative to the folder that holds the link.
+            const std::string folder = ContainingFolder(reached);
+            reached = (folder == "/" ? folder : folder + "/") + target;
+        }
+    }
+    return reached;
+}
+
+bool CanWriteFile(const std::string& requested)
+{
+    if (requested.empty() || requested.back() == '/')
         return false;
+    // An open for writing follows links, also one to a file that does not
+    // exist yet, which it then creates in the target's folder.
+    const std::string path = LinkTarget(requested);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         // Opening a device could already act on it (a tape rewinds): only a
@@ -102,7 +130,8 @@ bool CanWriteFile(const std::string& path)
         // should it have become a FIFO meanwhile.
         if (!S_ISREG(st.st_mode))
             return false;
-        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // The engine opens its output for reading and writing.
+        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat opened {};

@@ -31,11 +31,18 @@ std::string ContainingFolder(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
-// True when a program may write path as an output file: it names an existing
-// regular file (links followed) that this process may open for writing, or
-// no file, in a folder where this process may create one. A folder, a FIFO,
-// a device or a socket is never an output file. Nothing is created,
-// truncated or otherwise changed by the test.
+// The path that an open of path reaches: symbolic links followed, also a
+// last one whose target does not exist (where an open that creates the file
+// creates it). A path that is no link comes back as it is; a loop of links,
+// as far as the kernel would follow it.
+std::string LinkTarget(const std::string& path);
+
+// True when a program may write path as an output file, opened for reading
+// and writing: through any links (LinkTarget), it names an existing regular
+// file that this process may open for reading and writing, or no file, in a
+// folder where this process may create one. A folder, a FIFO, a device or a
+// socket is never an output file. Nothing is created, truncated or otherwise
+// changed by the test.
 bool CanWriteFile(const std::string& path);
 
 // What makes a file the same file under any spelling of its path, through a

@@ -1,6 +1,7 @@
 #include "audio/wave_file.h"
 
 #include "tests/audio/wave_images.h"
+#include "tests/fakes/ordinary_user_file_access.h"
 #include "tests/fakes/recording_message_box.h"
 #include "platform/paths.h"
 #include "tests/test_support.h"
@@ -93,6 +94,11 @@ std::vector<ParseCase> ParseCases()
         {"float 64-bit", Wav(3, 1, 48000, 64, Silence(16)), false, WaveOpenResult::NotOpened},
         {"float 24-bit", Wav(3, 1, 48000, 24, Silence(12)), false, WaveOpenResult::NotOpened},
         {"8-bit", Wav(1, 1, 48000, 8, Silence(5)), false, WaveOpenResult::NotOpened},
+        // Format 1 cannot say where a sample lies in a wider block.
+        {"24-bit samples in 4-byte blocks", Riff({Chunk("fmt ", FmtBody(1, 1, 48000, 24, 4)), Chunk("data", Silence(16))}),
+         false, WaveOpenResult::NotOpened},
+        {"16-bit stereo in 8-byte blocks", Riff({Chunk("fmt ", FmtBody(1, 2, 48000, 16, 8)), Chunk("data", Silence(16))}),
+         true, WaveOpenResult::NotOpened},
         {"stereo source", Wav(1, 2, 48000, 16, Silence(8)), false, WaveOpenResult::SourceNotMono},
         {"mono destination", Wav(1, 1, 48000, 16, Silence(8)), true, WaveOpenResult::OutputNotStereo},
         {"empty file", {}, false, WaveOpenResult::NotOpened},
@@ -669,6 +675,7 @@ TEST_F(WaveFileTest, AsksBeforeCreatingAMissingOutputFolder)
         WaveOpenResult result;
         bool asked;
         bool failureShown;
+        std::string link = {};  // the destination is a link of this name to the file in the folder
     } cases[] = {
         {"folder exists", "", {}, WaveOpenResult::Opened, false, false},
         {"one level, yes", "a", {MessageAnswer::Yes}, WaveOpenResult::Opened, true, false},
@@ -676,13 +683,25 @@ TEST_F(WaveFileTest, AsksBeforeCreatingAMissingOutputFolder)
         {"three levels, yes", "c/d/e", {MessageAnswer::Yes}, WaveOpenResult::Opened, true, false},
         {"three levels, no", "f/g/h", {MessageAnswer::No}, WaveOpenResult::NotOpened, true, false},
         {"creation fails", "plain/sub", {MessageAnswer::Yes}, WaveOpenResult::NotOpened, true, true},
+        // The engine's open follows the link: the folder it leads to is the
+        // one to have.
+        {"a link into a missing folder, yes", "i/j", {MessageAnswer::Yes}, WaveOpenResult::Opened, true, false,
+         "link1.dts"},
+        {"a link into a missing folder, no", "k", {MessageAnswer::No}, WaveOpenResult::NotOpened, true, false,
+         "link2.dts"},
+        {"a link into a folder that cannot be made", "plain/sub2", {MessageAnswer::Yes}, WaveOpenResult::NotOpened,
+         true, true, "link3.dts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.boxes.clear();
         boxes.answers.assign(c.answers.begin(), c.answers.end());
         const std::string folder = c.folder.empty() ? dir.path() : dir.file(c.folder);
-        const std::string out = folder + "/out.dts";
+        std::string out = folder + "/out.dts";
+        if (!c.link.empty()) {
+            std::filesystem::create_symlink(out, dir.file(c.link));
+            out = dir.file(c.link);
+        }
         CWaveFile wave;
         EXPECT_EQ(wave.Open(out, true, false), c.result);
         EXPECT_EQ(wave.GetPath(), out);
@@ -701,6 +720,60 @@ TEST_F(WaveFileTest, AsksBeforeCreatingAMissingOutputFolder)
         }
         EXPECT_FALSE(FileExists(out));
     }
+}
+
+// The destination is judged as the engine opens it: through its links, for
+// reading and writing. A link whose target cannot be made and a file that
+// may be written but not read are refused; nothing is created or changed.
+TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
+{
+    namespace fs = std::filesystem;
+    using fs::perms;
+    // Everyone may reach the files, create none in "locked" and write, but
+    // not read, "writeOnly.dts".
+    fs::permissions(dir.path(), perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                    perms::others_exec);
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), perms::owner_read | perms::owner_exec | perms::group_read |
+                                            perms::group_exec | perms::others_read | perms::others_exec);
+    WriteFileText(dir.file("writeOnly.dts"), "an earlier stream");
+    fs::permissions(dir.file("writeOnly.dts"), perms::owner_write | perms::group_write | perms::others_write);
+    WriteFileText(dir.file("plain.dts"), "an earlier stream");
+    fs::permissions(dir.file("plain.dts"), perms::all);
+    fs::create_symlink(dir.file("locked/out.dts"), dir.file("toLocked.dts"));
+    fs::create_symlink("/proc/version", dir.file("toReadOnly.dts"));
+    fs::create_symlink("plain.dts", dir.file("toPlain.dts"));
+    fs::create_symlink("toPlain.dts", dir.file("toLink.dts"));
+    fs::create_symlink("loop2.dts", dir.file("loop1.dts"));
+    fs::create_symlink("loop1.dts", dir.file("loop2.dts"));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a link into a folder that takes no new file", dir.file("toLocked.dts"), false},
+        {"a link to a file it may not write", dir.file("toReadOnly.dts"), false},
+        {"a file that may be written, not read", dir.file("writeOnly.dts"), false},
+        {"a loop of links", dir.file("loop1.dts"), false},
+        {"a relative link to a link to a file", dir.file("toLink.dts"), true},
+        {"a file", dir.file("plain.dts"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWaveFile wave;
+        WaveOpenResult result;
+        {
+            OrdinaryUserFileAccess ordinary;
+            result = wave.Open(c.path, true, false);
+        }
+        EXPECT_EQ(result, c.opens ? WaveOpenResult::Opened : WaveOpenResult::NotOpened);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    EXPECT_FALSE(fs::exists(dir.file("locked/out.dts")));
+    EXPECT_EQ(ReadFileText(dir.file("plain.dts")), "an earlier stream");
+    EXPECT_EQ(ReadFileText(dir.file("writeOnly.dts")), "an earlier stream");
+    fs::permissions(dir.file("locked"), perms::owner_all);
 }
 
 }  // namespace

@@ -63,10 +63,13 @@ inline Bytes Chunk(const char* id, const Bytes& body, bool bigEndian = false,
     return out;
 }
 
-inline Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
+// The 16 bytes of a fmt chunk; the block alignment is that of packed
+// samples unless one is given.
+inline Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t blockAlign = 0)
 {
     Bytes out;
-    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    if (blockAlign == 0)
+        blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
     AppendLe16(out, tag);
     AppendLe16(out, channels);
     AppendLe32(out, rate);

@@ -7,6 +7,7 @@
 #include "audio/wave_player.h"
 #include "platform/paths.h"
 #include "res/resource_ids.h"
+#include "tests/audio/wave_images.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QComboBox>
@@ -168,6 +169,12 @@ TEST_F(ChannelFilesTest, AFailedPickOverALoadedChannelEmptiesItsField)
     WritePcmWav(eightBit, 48000, 8, 1, std::vector<int32_t>(200, 10));
     const std::string unreadable = dir.file("notes.wav");
     WriteFileText(unreadable, "not a wave file");
+    // 24-bit samples in 4-byte blocks, which format 1 cannot place.
+    const std::string wideBlocks = dir.file("wide.wav");
+    {
+        using namespace wave_images;
+        WriteFileBytes(wideBlocks, Riff({Chunk("fmt ", FmtBody(1, 1, 48000, 24, 4)), Chunk("data", Bytes(800, 0x40))}));
+    }
     struct Case {
         const char* what;
         std::string path;
@@ -177,6 +184,7 @@ TEST_F(ChannelFilesTest, AFailedPickOverALoadedChannelEmptiesItsField)
         {"a stereo file", stereo, "Only mono input files may be specified."},
         {"a file that is no wave file", unreadable, "Invalid Wave File " + unreadable + "."},
         {"an 8-bit file", eightBit, "Invalid Wave File " + eightBit + "."},
+        {"samples in wider blocks", wideBlocks, "Invalid Wave File " + wideBlocks + "."},
     };
     Start();
     for (const Case& c : kCases) {

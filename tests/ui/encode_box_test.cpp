@@ -10,6 +10,7 @@
 #include "app/ui/dialog_builder.h"
 #include "res/resource_ids.h"
 #include "tests/e2e/decoder_peer.h"
+#include "tests/fakes/ordinary_user_file_access.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QClipboard>
@@ -26,7 +27,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,33 +325,6 @@ TEST_F(EncodeBoxTest, TheChecksBeforeAnEncodeInTheirOrder)
     }
 }
 
-// Root may write any file whatever its permission bits. The cases about
-// permissions run the form's checks with the file-system rights of an
-// ordinary user, as users run the program: the thread's file-system user
-// becomes "nobody" for the object's lifetime. Without root nothing changes.
-class OrdinaryUserFileAccess {
-public:
-    OrdinaryUserFileAccess() : active_(::geteuid() == 0)
-    {
-        if (active_) {
-            ::setfsgid(kNobody);
-            ::setfsuid(kNobody);
-        }
-    }
-    ~OrdinaryUserFileAccess()
-    {
-        if (active_) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-    }
-    OrdinaryUserFileAccess(const OrdinaryUserFileAccess&) = delete;
-    OrdinaryUserFileAccess& operator=(const OrdinaryUserFileAccess&) = delete;
-
-private:
-    static constexpr unsigned kNobody = 65534;
-    bool active_;
-};
 
 // Destinations the encode must refuse in the Encode box, while the form can
 // still say so: the engine would destroy a source it is reading, or fail (or
@@ -368,6 +341,19 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
     auto invalid = [](const std::string& path) {
         return std::vector<std::string>{"Invalid Wave File " + path + ".",
                                         "Cannot initialize destination file " + path + "."};
+    };
+    // A folder that everyone may enter and none may add a file to.
+    auto makeLockedFolder = [&] {
+        fs::create_directory(dir.file("locked"));
+        fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    // An existing destination: the question, then the refusal.
+    auto overwriteRefused = [&invalid](const std::string& path) {
+        std::vector<std::string> texts = {"Destination file " + path + " exists. Overwrite?"};
+        for (const std::string& text : invalid(path))
+            texts.push_back(text);
+        return texts;
     };
     struct Case {
         const char* what;
@@ -391,39 +377,38 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
         {"a report path that is a source", set + "/notes.dts", [] {},
          {"Report file " + notes + " of the destination " + kSourceOne}},
         {"a folder", dir.file("out.dts"), [&] { fs::create_directory(dir.file("out.dts")); },
-         [&] {
-             std::vector<std::string> texts = {"Destination file " + dir.file("out.dts") + " exists. Overwrite?"};
-             for (const std::string& text : invalid(dir.file("out.dts")))
-                 texts.push_back(text);
-             return texts;
-         }()},
+         overwriteRefused(dir.file("out.dts"))},
         {"a read-only file", dir.file("kept.dts"),
          [&] {
              WriteFileText(dir.file("kept.dts"), "an earlier stream");
              fs::permissions(dir.file("kept.dts"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
-         [&] {
-             std::vector<std::string> texts = {"Destination file " + dir.file("kept.dts") + " exists. Overwrite?"};
-             for (const std::string& text : invalid(dir.file("kept.dts")))
-                 texts.push_back(text);
-             return texts;
-         }(),
-         true},
+         overwriteRefused(dir.file("kept.dts")), true},
         {"a new file in a read-only folder", dir.file("locked/new.dts"),
-         [&] {
-             fs::create_directory(dir.file("locked"));
-             fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-         },
-         invalid(dir.file("locked/new.dts")), true},
+         makeLockedFolder, invalid(dir.file("locked/new.dts")), true},
         {"a FIFO", dir.file("pipe.dts"), [&] { ASSERT_EQ(::mkfifo(dir.file("pipe.dts").c_str(), 0666), 0); },
          invalid(dir.file("pipe.dts"))},
+        // The engine's open follows a link, and opens for reading and writing.
+        {"a link to a new file in a read-only folder", dir.file("tolocked.dts"),
+         [&] {
+             makeLockedFolder();
+             fs::create_symlink(dir.file("locked/new.dts"), dir.file("tolocked.dts"));
+         },
+         invalid(dir.file("tolocked.dts")), true},
+        {"a file that may be written but not read", dir.file("writeonly.dts"),
+         [&] {
+             WriteFileText(dir.file("writeonly.dts"), "an earlier stream");
+             fs::permissions(dir.file("writeonly.dts"),
+                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+         },
+         overwriteRefused(dir.file("writeonly.dts")), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(set);
         fs::create_directories(set);
-        for (const char* name : {"out.dts", "kept.dts", "pipe.dts", "link.wav", "hard.wav", "profile.ini"})
+        for (const char* name :
+             {"out.dts", "kept.dts", "pipe.dts", "link.wav", "hard.wav", "tolocked.dts", "writeonly.dts", "profile.ini"})
             fs::remove(dir.file(name));
         if (fs::exists(dir.file("locked"))) {
             fs::permissions(dir.file("locked"), fs::perms::owner_all);
@@ -472,6 +457,42 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
         EXPECT_EQ(after, before) << "a file was created or changed";
         EXPECT_EQ(fs::is_directory(dir.file("out.dts")), c.destination == dir.file("out.dts"));
         EXPECT_EQ(fs::is_fifo(dir.file("pipe.dts")), c.destination == dir.file("pipe.dts"));
+        TearDown();
+    }
+}
+
+// A destination that is a link into a missing folder gets the question of a
+// missing folder, about the folder the link leads to: answered no, nothing
+// is made and the form stays; answered yes, the folder is made and the
+// stream is written where the link leads.
+TEST_F(EncodeBoxTest, ALinkIntoAMissingFolderGetsTheFoldersQuestion)
+{
+    namespace fs = std::filesystem;
+    const std::string link = dir.file("link.dts");
+    const std::string folder = dir.file("new folder");
+    fs::create_symlink(folder + "/out.dts", link);
+    const std::string question = "The directory " + folder + " does not exist, would you like to create it?";
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "yes" : "no");
+        NewProfile();
+        WriteOption(*pendingProfile, Option::WaveFile[SlotCenter], MonoWav("mix C.wav", 9600));
+        Start();
+        SetDestination(link);
+        boxes.boxes.clear();
+        boxes.answers.assign({answer});
+        form().OnStartEncode();
+        if (answer == MessageAnswer::No) {
+            EXPECT_EQ(BoxTexts(), (std::vector<std::string>{question, "Invalid Wave File " + link + ".",
+                                                            "Cannot initialize destination file " + link + "."}));
+            EXPECT_FALSE(form().EncodeRunning());
+            EXPECT_FALSE(fs::exists(folder));
+        } else {
+            EXPECT_TRUE(DispatchUntil([this] { return RunEnded(); }));
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+            EXPECT_EQ(ReadFileBytes(folder + "/out.dts").size(), 2048u * 20)
+                << "200 ms and the filter bank's delay of 480 samples in 512-sample frames";
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
         TearDown();
     }
 }
