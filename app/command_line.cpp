@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
+#include <cstdlib>
+#include <filesystem>
 
 std::string CommandLineArgumentText(const std::vector<std::string>& arguments)
 {
@@ -25,13 +26,22 @@ bool NamesSurroundProject(const std::string& commandLineText)
 
 std::string AbsoluteAgainst(const std::string& path, const std::string& directory)
 {
-    if (path.empty() || path.front() == '/' || directory.empty())
+    namespace fs = std::filesystem;
+    if (path.empty() || (path.front() != '/' && directory.empty()))
         return path;
-    std::string_view relative = path;
-    while (relative.size() > 2 && relative.substr(0, 2) == "./")
-        relative.remove_prefix(2);
-    std::string absolute = directory;
-    if (absolute.back() != '/')
-        absolute += '/';
-    return absolute.append(relative);
+    const fs::path absolute = path.front() == '/' ? fs::path(path) : fs::path(directory) / path;
+    // The folder as the file system resolves it: a "." or ".." after a
+    // symbolic link is resolved where the link leads, as an open would. The
+    // file's own name is kept, so that its siblings are found by it.
+    const fs::path name = absolute.filename();
+    if (!name.empty() && name != "." && name != "..") {
+        if (char* folder = ::realpath(absolute.parent_path().c_str(), nullptr)) {
+            const fs::path plain = fs::path(folder) / name;
+            std::free(folder);
+            return plain.string();
+        }
+    }
+    // A folder that does not exist (the load will say so) is made plain by
+    // its spelling alone.
+    return absolute.lexically_normal().string();
 }

@@ -16,8 +16,9 @@ std::string CommandLineArgumentText(const std::vector<std::string>& arguments);
 bool NamesSurroundProject(const std::string& commandLineText);
 
 // The path made absolute against directory (the folder the program started
-// in), with any leading "./" dropped; an absolute path, or any path when the
-// directory is unknown (empty), is returned as it is. A relative path stored
-// in the profile would name another file, or none, at the next start from
-// another folder.
+// in) and plain: no "." or ".." parts, its folder as the file system resolves
+// it, its own name as given. A relative path when the directory is unknown
+// (empty) is returned as it is. A relative path stored in the profile would
+// name another file, or none, at the next start from another folder, and one
+// through ".." none once the folder before the ".." is gone.
 std::string AbsoluteAgainst(const std::string& path, const std::string& directory);

@@ -98,23 +98,49 @@ TEST_F(SurroundProjectTest, AFileThatDoesNotLoadLosesNothing)
 
 // A path typed in a terminal is relative to the folder the program started
 // in; stored as given, the next start from another folder would load other
-// files, or none.
+// files, or none. It is stored in its plain form: through a folder that is
+// later removed ("sub/../Mix") it would name nothing at the next start.
 TEST_F(SurroundProjectTest, ARelativePathIsStoredAbsolute)
 {
+    namespace fs = std::filesystem;
     const std::string folder = dir.file("Mix");
-    std::filesystem::create_directory(folder);
+    fs::create_directory(folder);
     for (const char* suffix : {" L", " R", " Ls", " Rs", " C", " LFE"})
         WritePcmWav(folder + "/Film" + suffix + ".wav", 48000, 16, 1, std::vector<int32_t>(4800, 500));
-    const std::filesystem::path before = std::filesystem::current_path();
-    for (const std::string argument : {"Film L.wav", "./Film L.wav"}) {
-        SCOPED_TRACE(argument);
-        std::filesystem::current_path(folder);
+    const std::string plain = fs::canonical(folder).string();
+    const fs::path before = fs::current_path();
+    const struct {
+        std::string startedIn;  // under the temporary folder, made for the start and removed after it
+        std::string argument;
+    } kCases[] = {
+        {"Mix", "Film L.wav"},
+        {"Mix", "./Film L.wav"},
+        {"sub", "../Mix/Film L.wav"},
+        {"sub/deeper", "../.././Mix/../Mix/Film L.wav"},
+        {"sub", dir.file("sub") + "/../Mix/./Film L.wav"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.argument);
+        const std::string start = dir.file(c.startedIn);
+        fs::create_directories(start);
+        fs::current_path(start);
         NewProfile();
-        Start({"ormalin", argument});
-        std::filesystem::current_path(before);
+        Start({"ormalin", c.argument});
+        fs::current_path(before);
         EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes.front().text);
-        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLeftFront]), folder + "/Film L.wav");
-        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLfe]), folder + "/Film LFE.wav");
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLeftFront]), plain + "/Film L.wav");
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotLfe]), plain + "/Film LFE.wav");
+        TearDown();
+
+        // The next start, from elsewhere and with the folder it started in
+        // gone, finds the whole set.
+        if (c.startedIn != "Mix")
+            fs::remove_all(dir.file("sub"));
+        pendingProfile = CreateIniFileProfile(profilePath);
+        Start();
+        EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes.front().text);
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_TRUE(form().m_pWave[static_cast<size_t>(slot)]->loaded) << slot;
         TearDown();
     }
 }
@@ -123,7 +149,10 @@ TEST(CommandLineTest, APathIsMadeAbsoluteAgainstTheStartUpFolder)
 {
     EXPECT_EQ(AbsoluteAgainst("Film L.wav", "/home/me/mix"), "/home/me/mix/Film L.wav");
     EXPECT_EQ(AbsoluteAgainst("././Film L.wav", "/home/me/mix/"), "/home/me/mix/Film L.wav");
-    EXPECT_EQ(AbsoluteAgainst("../Film L.wav", "/"), "/../Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("../Film L.wav", "/"), "/Film L.wav");
     EXPECT_EQ(AbsoluteAgainst("/mix/Film L.wav", "/home/me"), "/mix/Film L.wav");
     EXPECT_EQ(AbsoluteAgainst("Film L.wav", ""), "Film L.wav");
+    // Folders that do not exist are made plain by their spelling.
+    EXPECT_EQ(AbsoluteAgainst("../set/./Film L.wav", "/home/me/mix/sub"), "/home/me/mix/set/Film L.wav");
+    EXPECT_EQ(AbsoluteAgainst("/mix/../set/Film L.wav", "/home/me"), "/set/Film L.wav");
 }
