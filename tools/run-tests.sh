@@ -9,6 +9,16 @@ jobs=$(nproc 2>/dev/null || echo 4)
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The player's tests also run under the address and undefined-behaviour
+# sanitizers, in a build folder of their own: they replace the program's
+# allocation functions and drive the player's callback thread, where a free
+# of the wrong allocator or a use of a released buffer would pass unnoticed.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMALIN_BUILD_APP=OFF -DORMALIN_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build build-asan -j "$jobs" --target audio_tests
+build-asan/tests/audio_tests --gtest_brief=1
+
 # The file parsers also run under libFuzzer for a bounded time each: the
 # WAV/AIFF reader, the engine's configuration file with the construction
 # and encode that follow it, and the settings-file reader. The fuzzer needs

@@ -25,21 +25,31 @@ namespace {
 std::atomic<uint64_t> allocations{0};
 }
 
-// Replaced together, malloc and free stay paired (the compiler, seeing free
-// where it inlined a delete, cannot tell).
+// Replaced as a set, every form that allocates with malloc and every form
+// that frees with free, so that no memory crosses from one allocator to the
+// other (the player allocates with the nothrow forms; a sanitizer's own new
+// with our delete is a mismatch). The compiler, seeing free where it inlined
+// a delete, cannot tell that they are paired.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
+void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
-    if (void* memory = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+void* operator new(size_t size)
+{
+    if (void* memory = operator new(size, std::nothrow))
         return memory;
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
