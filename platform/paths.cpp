@@ -123,6 +123,8 @@ bool CanWriteFile(const std::string& requested)
     // An open for writing follows links, also one to a file that does not
     // exist yet, which it then creates in the target's folder.
     const std::string path = LinkTarget(requested);
+    if (path.empty() || path.back() == '/')
+        return false;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         // Opening a device could already act on it (a tape rewinds): only a
