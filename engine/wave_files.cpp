@@ -98,7 +98,7 @@ CStereo::~CStereo()
         RunState& run = Run();
         run.inputs.erase(std::remove(run.inputs.begin(), run.inputs.end(), this), run.inputs.end());
         if (run.inputs.empty())
-            run = RunState();
+            run = RunState();  // the next run starts afresh
     }
     // An output still open here belongs to a run that failed; the success
     // path closes it with CloseOutput.
@@ -371,8 +371,6 @@ void CStereo::Read(int count)
 {
     RunState& run = Run();
     if (!registered_) {
-        if (run.inputs.empty())
-            run = RunState();
         run.inputs.push_back(this);
         registered_ = true;
     }

@@ -3,6 +3,7 @@
 // constructions, and the end of the sources.
 #include "tests/audio/wave_images.h"
 #include "tests/e2e/decoder_peer.h"
+#include "tests/engine/encoder_harness.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -156,22 +157,12 @@ TEST(CppencoderTest, AFailedWriteIsReportedAndTheHeaderStaysTrue)
     }
 }
 
-// A configuration file of 24 entries with the frame size and the word size
-// given; the rest encodes 5.1 at 48 kHz.
-std::string ConfigurationFile(int frameSize, int wordSize)
+// The configuration file of the 96 kHz tests with 4096-sample frames.
+std::string ConfigurationOf4096SampleFrames()
 {
-    const std::string labels[24] = {"Frame size", "Word size", "VQSB", "Active subbands", "Joint start", "SUMF",
-                                    "SUMS", "ASPF", "Transient subbands", "Prediction subbands", "ABITS Huffman",
-                                    "TMODE Huffman", "Scale Huffman", "Huffman ABITS limit", "Psycho", "FILTS",
-                                    "HFLAG", "VERNUM", "CHIST", "Total bit rate", "Extension ABITS Huffman",
-                                    "Extension TMODE Huffman", "Extension scale Huffman", "Extension Huffman limit"};
-    const std::string values[24] = {std::to_string(frameSize), std::to_string(wordSize), "32", "32", "32", "0", "0",
-                                    "1", "32", "0", "0", "0", "0", "0", "0", "0", "1", "7", "1", "3072000", "1", "1",
-                                    "1", "10"};
-    std::string text;
-    for (int i = 0; i < 24; ++i)
-        text += labels[i] + "=" + values[i] + "\n";
-    return text;
+    std::string text = harness::Configuration96k(0);
+    const std::string frames = "Frame size=1024";
+    return text.replace(text.find(frames), frames.size(), "Frame size=4096");
 }
 
 // A run that is refused, by a check of its construction or of its frame
@@ -210,9 +201,9 @@ TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
         {with({"-b1536000", "-l3/2/.1", "-fm", "-y3"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n"},
         {with({"-b1536000", "-l3/2/.1", "-y3"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n"},
         {with({"-b1536000", "-l3/2/.1", "-fm", "-p0", "-y0"}, six), "\tProjected FSIZE = 16384 is out of [96,8192]\n",
-         ConfigurationFile(4096, 16)},
+         ConfigurationOf4096SampleFrames()},
         {with({"-b1000000", "-l3/2/.1", "-fm", "-y0"}, six), "\tProjected FSIZE = 10666 is out of [96,8192]\n",
-         ConfigurationFile(4096, 16)},
+         ConfigurationOf4096SampleFrames()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
