@@ -297,11 +297,16 @@ int CEncoder::AllocateBits()
         r = RefineAllocation(r, frameBits, B0, stepCost, minimum, limit);
     }
 
+    // The next frame's prediction starts from the reconstruction the
+    // decoder holds: the last samples of the active subbands, or, when the
+    // header's HFLAG is 0, nothing at all, since a decoder then clears its
+    // history at the start of every frame.
     for (int ch = 0; ch < primaryChannels; ++ch) {
         ChannelCoder& coder = coders[static_cast<size_t>(ch)];
-        for (int b = firstSubband; b < coder.SUBS; ++b)
+        const int kept = HFLAG != 0 ? coder.SUBS : firstSubband;
+        for (int b = firstSubband; b < kept; ++b)
             coder.subbands[b].KeepHistory();
-        for (int b = coder.SUBS; b < 32; ++b)
+        for (int b = kept; b < 32; ++b)
             coder.subbands[b].ClearHistory();
     }
     return r;

@@ -162,6 +162,26 @@ const char* const kPsychoConfig =
     "Huffman ABITS limit=0\nPsycho=1\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\nTotal bit rate=1536000\n"
     "Extension ABITS Huffman=1\nExtension TMODE Huffman=1\nExtension scale Huffman=1\nExtension Huffman limit=10\n";
 
+// The same configurations with HFLAG 0: the header tells the decoder to
+// start every frame's prediction without the previous frame's history, so
+// the encoder must predict from a cleared history too.
+std::string WithoutPredictorHistory(std::string config)
+{
+    const std::string flag = "HFLAG=1\n";
+    const size_t at = config.find(flag);
+    if (at != std::string::npos)
+        config.replace(at, flag.size(), "HFLAG=0\n");
+    return config;
+}
+
+// The DVD-Video preset at 1536000 bit/s for 3/2/.1 as a configuration file
+// (HFLAG 1 there too).
+const char* const kDvdConfig =
+    "Frame size=512\nWord size=16\nVQSB=31\nActive subbands=32\nJoint start=32\nSUMF=0\nSUMS=0\nASPF=1\n"
+    "Transient subbands=32\nPrediction subbands=10\nABITS Huffman=0\nTMODE Huffman=0\nScale Huffman=0\n"
+    "Huffman ABITS limit=0\nPsycho=0\nFILTS=0\nHFLAG=1\nVERNUM=7\nCHIST=1\nTotal bit rate=1536000\n"
+    "Extension ABITS Huffman=1\nExtension TMODE Huffman=1\nExtension scale Huffman=1\nExtension Huffman limit=10\n";
+
 Case Stream(std::string name, std::vector<std::string> options, std::string extension, int rate, int bits,
             std::string layout, int channels, double snrFloor, std::string config = "")
 {
@@ -203,7 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Measured 77.8 to 86.2 dB; a model whose spectra leak (a nearly
         // rectangular analysis window) gives 56 to 72 dB here.
         Stream("DVD 5.1 1536k psychoacoustic model", {"-b1536000", "-l3/2/.1", "-y0", "-fm"}, ".dts", 48000, 24,
-               "5.1(side)", 6, 70.0, kPsychoConfig)),
+               "5.1(side)", 6, 70.0, kPsychoConfig),
+        // Measured 77.2 to 81.5 dB with HFLAG 1; a coder that predicts a
+        // frame's first samples from a history the decoder has cleared
+        // gives 2 to 4 dB.
+        Stream("DVD 5.1 1536k HFLAG 0", {"-b1536000", "-l3/2/.1", "-y0", "-fm"}, ".dts", 48000, 16, "5.1(side)", 6,
+               70.0, WithoutPredictorHistory(kDvdConfig)),
+        Stream("96 kHz 5.1 HFLAG 0", {"-b1536000", "-l3/2/.1", "-y0"}, ".wav", 96000, 24, "5.1(side)", 6, 60.0,
+               WithoutPredictorHistory(k96kConfig))),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string n;
         for (char ch : info.param.name)
