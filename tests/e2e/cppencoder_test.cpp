@@ -26,6 +26,7 @@ TEST(CppencoderTest, ExitCodesAndMessages)
         std::vector<std::string> args;
         int exitCode;
         std::string stderrText;
+        bool whole = false;  // stderrText is all of standard error
     };
     const std::string out = "-o" + dir.file("other.dts");
     const Case cases[] = {
@@ -39,14 +40,31 @@ TEST(CppencoderTest, ExitCodesAndMessages)
          1,
          "DTS CD allows 5.0 or 5.1 channel configuration only.\n\nException from encoding process: error -1\n"},
         {{"-b1536000", "-l3/2/.1", out, dir.file("L.wav"), dir.file("R.wav")}, 1, "Encoder initialization failed.\n"},
+        // A run that succeeds prints the notes the engine left, once each:
+        // "5.1" reads as five front channels and one rear, a 2/1 layout,
+        // so three of six inputs are dropped; so are six of eight for 2/0.
+        {{"-b1536000", "-l5.1", "-fm", out, dir.file("L.wav"), dir.file("R.wav"), dir.file("L.wav"), dir.file("R.wav"),
+          dir.file("L.wav"), dir.file("R.wav")},
+         0,
+         "CEncoder::CEncoder():\n\tEncoder is configured to expect 3 channels (primary+LFE)\n"
+         "\tBut input audio files provide 6 channels.\n\tThe extra channels will not be used --- this is a warning.\n\n",
+         true},
+        {{"-b1536000", "-l2/0", "-fm", out, dir.file("L.wav"), dir.file("R.wav"), dir.file("L.wav"), dir.file("R.wav"),
+          dir.file("L.wav"), dir.file("R.wav"), dir.file("L.wav"), dir.file("R.wav")},
+         0,
+         "\tBut input audio files provide 8 channels.\n\tThe extra channels will not be used --- this is a warning.\n"},
+        {{"-b700000", "-l2/0", "-y3", "-fm", out, dir.file("L.wav"), dir.file("R.wav")},
+         0,
+         "Warning From CEncoder::CEncoder():\n\t700 kbps is a not a standard bit rate.\n\n",
+         true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {CPPENCODER_PATH};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::string err;
         EXPECT_EQ(RunProgramIn(dir.path(), argv, nullptr, &err), c.exitCode) << c.args[0] << "\n" << err;
-        if (c.stderrText.empty()) {
-            EXPECT_EQ(err, "");
+        if (c.stderrText.empty() || c.whole) {
+            EXPECT_EQ(err, c.stderrText);
         } else {
             EXPECT_NE(err.find(c.stderrText), std::string::npos) << err;
         }
