@@ -309,9 +309,11 @@ int CWaveFile::ParseWav(ChunkFile& file)
         return fail();
     if (!ReadsDeliver(dataFormat, bits))
         return fail();
-    // Format 1 cannot say where a sample sits in a wider block (24-bit
-    // samples in 4-byte blocks); read as packed samples, it would be noise.
-    if (tag == 1 && blockAlign > static_cast<uint32_t>(fileChannels) * BytesPerSampleOf(bits))
+    // Samples are read packed. A block of another length says they lie
+    // elsewhere (24-bit samples in 4-byte blocks, where format 1 cannot say
+    // where in the block they sit; a 32-bit float in 8 bytes) or that the
+    // header is wrong; read as packed samples, either would be noise.
+    if (blockAlign != static_cast<uint32_t>(fileChannels) * BytesPerSampleOf(bits))
         return fail();
     if (!file.Ascend(fmt))
         return fail();

@@ -334,18 +334,6 @@ void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
     if (tag == kFormatExtensible && want >= 40 && std::memcmp(f + 26, kSubFormatTail, sizeof kSubFormatTail) == 0)
         tag = LoadLe16(f + 24);
     sampleBytes_ = (bitsPerSample + 7) / 8;
-    // Format 1 has no way to say where in a wider block a sample sits
-    // (24-bit samples in 4-byte blocks): read as packed samples, such a file
-    // would be noise. The extensible format says it, and reads right.
-    if (formatTag == kFormatPcm && channels > 0 && bitsPerSample > 0 &&
-        blockAlign > static_cast<uint32_t>(channels) * static_cast<uint32_t>(sampleBytes_)) {
-        EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
-                             "in CStereo.\nIts samples lie in blocks of %u bytes, wider than the samples; the engine "
-                             "reads such samples only in the extensible format.\n",
-                             static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
-                             static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign));
-        EngineBox();
-    }
     if (tag == kFormatPcm && channels > 0 && bitsPerSample > 0 && bitsPerSample <= 32) {
         coding_ = SampleCoding::Integer;
     } else if (tag == kFormatFloat && channels > 0 && (bitsPerSample == 32 || bitsPerSample == 64)) {
@@ -356,6 +344,30 @@ void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
                              "float.\n",
                              static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
                              static_cast<unsigned>(channels), name);
+        EngineBox();
+    }
+    // The samples are read packed, one container of the sample's bytes
+    // (for the extensible format the container's bits, whatever its valid
+    // bits) after the other. A block of another length says the samples lie
+    // elsewhere (24-bit samples in 4-byte blocks, where format 1 cannot say
+    // where in the block they sit) or that the header is wrong; read as
+    // packed samples, either would be noise.
+    const uint32_t packed = static_cast<uint32_t>(channels) * static_cast<uint32_t>(sampleBytes_);
+    if (blockAlign != packed) {
+        if (formatTag == kFormatPcm && blockAlign > packed)
+            EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
+                                 "in CStereo.\nIts samples lie in blocks of %u bytes, wider than the samples; the "
+                                 "engine reads such samples only in the extensible format.\n",
+                                 static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
+                                 static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign));
+        else
+            EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
+                                 "in CStereo.\nIts samples lie in blocks of %u bytes, where %u channels of %u-bit "
+                                 "samples take %u; the engine reads only blocks of packed samples.\n",
+                                 static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
+                                 static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign),
+                                 static_cast<unsigned>(channels), static_cast<unsigned>(bitsPerSample),
+                                 static_cast<unsigned>(packed));
         EngineBox();
     }
 }

@@ -201,6 +201,28 @@ TEST_F(WaveFileTest, ParsesAndRefusesAsTheChunksSay)
     }
 }
 
+// Samples are read packed: a block of channels times the sample's bytes
+// opens (sources mono, the destination stereo) and reads right; any other
+// block is refused, so is the extensible format and 64-bit float.
+TEST_F(WaveFileTest, OpensOnlyBlocksOfPackedSamples)
+{
+    for (const BlockAlignmentCase& c : BlockAlignmentCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.image);
+        CWaveFile wave;
+        const bool destination = c.channels == 2;
+        if (!c.packed || !c.plain) {
+            EXPECT_EQ(wave.Open(path, destination, true), WaveOpenResult::NotOpened);
+            continue;
+        }
+        ASSERT_EQ(wave.Open(path, destination, true), WaveOpenResult::Opened);
+        EXPECT_EQ(wave.Frames(), 4u);
+        std::vector<float> samples(4);
+        ASSERT_EQ(wave.ReadFloat(samples.data(), 0, 4), 4);
+        EXPECT_EQ(samples, std::vector<float>(4, 0.25f));
+    }
+}
+
 // The widths table of the reader: a file opens only when its samples are
 // of a width the reads deliver, and then a read gives its values, never the
 // silence of a width it cannot convert.

@@ -185,4 +185,84 @@ inline Bytes FloatSamples(const std::vector<float>& values)
     return out;
 }
 
+// The fmt chunk of the extensible format: `bits` is the container's width,
+// `validBits` the sample's; the sub-format is 1 (PCM) or 3 (float).
+inline Bytes ExtensibleFmt(uint16_t subFormat, uint16_t channels, uint16_t bits, uint16_t validBits,
+                           uint16_t blockAlign = 0)
+{
+    Bytes body = FmtBody(0xFFFE, channels, 48000, bits, blockAlign);
+    AppendLe16(body, 22);
+    AppendLe16(body, validBits);
+    AppendLe32(body, channels == 1 ? 4 : 3);  // front centre, or front left and right
+    AppendLe16(body, subFormat);
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    body.insert(body.end(), tail, tail + 14);
+    return Chunk("fmt ", body);
+}
+
+// A format and a block alignment: the readers read samples packed, so a
+// block of channels times the container's bytes is read, and any other is
+// refused. Every sample of the data is a quarter of full scale.
+struct BlockAlignmentCase {
+    std::string name;
+    Bytes image;
+    bool packed;  // the block is that of packed samples
+    bool plain;   // format 1 or 3 of 16 to 32 bits, which the application's reader reads
+    uint16_t channels;
+};
+
+inline std::vector<BlockAlignmentCase> BlockAlignmentCases()
+{
+    // Four frames of quarter-scale samples in containers of `bytes`.
+    auto quarter = [](uint16_t channels, int bytes, bool isFloat) {
+        Bytes one;
+        if (isFloat && bytes == 4) {
+            one = FloatSamples({0.25f});
+        } else if (isFloat) {
+            const double v = 0.25;
+            uint64_t u;
+            std::memcpy(&u, &v, 8);
+            AppendLe32(one, static_cast<uint32_t>(u));
+            AppendLe32(one, static_cast<uint32_t>(u >> 32));
+        } else {
+            one.assign(static_cast<size_t>(bytes - 1), 0);
+            one.push_back(0x20);  // 0x2000..., a quarter of the signed range
+        }
+        Bytes out;
+        for (int i = 0; i < 4 * channels; ++i)
+            Append(out, one);
+        return out;
+    };
+    auto plainWav = [&](uint16_t tag, uint16_t channels, uint16_t bits, uint16_t blockAlign) {
+        return Riff({Chunk("fmt ", FmtBody(tag, channels, 48000, bits, blockAlign)),
+                     Chunk("data", quarter(channels, (bits + 7) / 8, tag == 3))});
+    };
+    auto extensibleWav = [&](uint16_t subFormat, uint16_t channels, uint16_t bits, uint16_t validBits,
+                             uint16_t blockAlign) {
+        return Riff({ExtensibleFmt(subFormat, channels, bits, validBits, blockAlign),
+                     Chunk("data", quarter(channels, (bits + 7) / 8, subFormat == 3))});
+    };
+    return {
+        {"16-bit PCM, 2-byte blocks", plainWav(1, 1, 16, 2), true, true, 1},
+        {"16-bit PCM, 1-byte blocks", plainWav(1, 1, 16, 1), false, true, 1},
+        {"16-bit PCM, 4-byte blocks", plainWav(1, 1, 16, 4), false, true, 1},
+        {"24-bit PCM, 4-byte blocks", plainWav(1, 1, 24, 4), false, true, 1},
+        {"24-bit stereo PCM, 6-byte blocks", plainWav(1, 2, 24, 6), true, true, 2},
+        {"24-bit stereo PCM, 8-byte blocks", plainWav(1, 2, 24, 8), false, true, 2},
+        {"24-bit stereo PCM, 3-byte blocks", plainWav(1, 2, 24, 3), false, true, 2},
+        {"32-bit float, 4-byte blocks", plainWav(3, 1, 32, 4), true, true, 1},
+        {"32-bit float, 8-byte blocks", plainWav(3, 1, 32, 8), false, true, 1},
+        {"32-bit float, 2-byte blocks", plainWav(3, 1, 32, 2), false, true, 1},
+        {"32-bit float stereo, 16-byte blocks", plainWav(3, 2, 32, 16), false, true, 2},
+        {"64-bit float, 8-byte blocks", plainWav(3, 1, 64, 8), true, false, 1},
+        {"64-bit float, 16-byte blocks", plainWav(3, 1, 64, 16), false, false, 1},
+        {"extensible 24-bit PCM, 3-byte blocks", extensibleWav(1, 1, 24, 24, 3), true, false, 1},
+        {"extensible 24-bit PCM, 4-byte blocks", extensibleWav(1, 1, 24, 24, 4), false, false, 1},
+        {"extensible 24 of 32 bits, 4-byte blocks", extensibleWav(1, 1, 32, 24, 4), true, false, 1},
+        {"extensible 24 of 32 bits stereo, 8-byte blocks", extensibleWav(1, 2, 32, 24, 8), true, false, 2},
+        {"extensible 24 of 32 bits, 8-byte blocks", extensibleWav(1, 1, 32, 24, 8), false, false, 1},
+        {"extensible 32-bit float, 8-byte blocks", extensibleWav(3, 1, 32, 32, 8), false, false, 1},
+    };
+}
+
 }  // namespace wave_images

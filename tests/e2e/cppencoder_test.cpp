@@ -192,9 +192,15 @@ TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
     WritePcmWav(dir.file("22k.wav"), 22050, 16, 1, SineSamples(2205, 22050, 1000.0, 0.3, 16));
     WritePcmWav(dir.file("8bit.wav"), 48000, 8, 1, SineSamples(4800, 48000, 1000.0, 0.3, 8));
     {
-        // 24-bit samples in 4-byte blocks, which format 1 cannot place.
+        // 24-bit samples in 4-byte blocks, which format 1 cannot place; a
+        // float in 8-byte blocks; 24-bit containers in 4-byte blocks in the
+        // extensible format.
         using namespace wave_images;
         WriteFileBytes(dir.file("wide.wav"), Riff({Chunk("fmt ", FmtBody(1, 1, 48000, 24, 4)), Chunk("data", Bytes(19200, 0x40))}));
+        WriteFileBytes(dir.file("wide float.wav"),
+                       Riff({Chunk("fmt ", FmtBody(3, 1, 48000, 32, 8)), Chunk("data", Bytes(19200, 0x3E))}));
+        WriteFileBytes(dir.file("wide extensible.wav"),
+                       Riff({ExtensibleFmt(1, 1, 24, 24, 4), Chunk("data", Bytes(19200, 0x40))}));
     }
     const std::vector<std::string> six = {"L.wav", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav"};
     auto with = [](std::vector<std::string> options, const std::vector<std::string>& inputs) {
@@ -210,6 +216,11 @@ TEST(CppencoderTest, AFailedConstructionLeavesTheOutputAlone)
         {{"-b1536000", "-l2/0", "22k.wav", "22k.wav"}, "Sampling frequency of 22050 Hz is not supported by either CD or DVD."},
         {{"-b1536000", "-l2/0", "8bit.wav", "8bit.wav"}, "PCM resolution of 8 bits per sample not supported"},
         {{"-b1536000", "-l2/0", "wide.wav", "wide.wav"}, "Unsupported sample format (format tag 0x0001, 24 bits, 1 channels)"},
+        {{"-b1536000", "-l2/0", "L.wav", "wide float.wav"},
+         "Unsupported sample format (format tag 0x0003, 32 bits, 1 channels) in file: wide float.wav in CStereo.\n"
+         "Its samples lie in blocks of 8 bytes, where 1 channels of 32-bit samples take 4"},
+        {{"-b1536000", "-l2/0", "wide extensible.wav", "L.wav"},
+         "Unsupported sample format (format tag 0xFFFE, 24 bits, 1 channels) in file: wide extensible.wav"},
         {{"-b1000000", "-l2/0", "L.wav", "L.wav"}, "Invalid bit rate of 1000000 bps for DVD video."},
         {{"-b1536000", "-l2/0", "-y0", "L.wav", "L.wav"}, "Entry 2 of EncDTS.cfg (wordSize, label \"Word size\") is 0."},
         {{"-b384000", "-l3/2/.1", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav", "L.wav"}, "indicates more than two primary"},

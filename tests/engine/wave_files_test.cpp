@@ -210,17 +210,6 @@ TEST(EngineWaveFilesTest, ReadsTheDataChunkOfRealWorldLayouts)
         Append(a, b);
         return a;
     };
-    // A 24-bit PCM or a float format in the extensible form.
-    auto extensible = [](uint16_t subFormat, uint16_t bits) {
-        Bytes body = FmtBody(0xFFFE, 1, 48000, bits);
-        AppendLe16(body, 22);
-        AppendLe16(body, bits);
-        AppendLe32(body, 4);  // front centre
-        AppendLe16(body, subFormat);
-        const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        body.insert(body.end(), tail, tail + 14);
-        return Chunk("fmt ", body);
-    };
     Bytes doubles;
     for (double v : {0.5, -0.25}) {
         uint64_t u;
@@ -252,8 +241,8 @@ TEST(EngineWaveFilesTest, ReadsTheDataChunkOfRealWorldLayouts)
          Wav(3, 1, 48000, 32, FloatSamples({0.5f, -1.0f, 2.0f, -3.0f, std::nanf(""), -INFINITY, 0.25f})),
          {4194304, -8388608, 8388607, -8388608, 0, -8388608, 2097152}},
         {"64-bit float", Riff({Chunk("fmt ", FmtBody(3, 1, 48000, 64)), Chunk("data", doubles)}), {4194304, -2097152}},
-        {"extensible 24-bit PCM", Riff({extensible(1, 24), Chunk("data", Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF})}), {1, -1}},
-        {"extensible float", Riff({extensible(3, 32), Chunk("data", FloatSamples({0.125f}))}), {1048576}},
+        {"extensible 24-bit PCM", Riff({ExtensibleFmt(1, 1, 24, 24), Chunk("data", Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF})}), {1, -1}},
+        {"extensible float", Riff({ExtensibleFmt(3, 1, 32, 32), Chunk("data", FloatSamples({0.125f}))}), {1048576}},
     };
     TempDir dir;
     ThrowingMessageSink sink;
@@ -320,6 +309,38 @@ TEST(EngineWaveFilesTest, RefusesWhatItCannotRead)
             ADD_FAILURE() << "opened";
         } catch (const EngineBoxShown& box) {
             EXPECT_NE(box.text.find(c.message), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
+        }
+    }
+}
+
+// Samples are read packed in every format: a block of channels times the
+// container's bytes is read (a quarter of full scale is 2^21 at 24 bits),
+// any other is refused, and the message names the block.
+TEST(EngineWaveFilesTest, ReadsOnlyBlocksOfPackedSamples)
+{
+    using namespace wave_images;
+    TempDir dir;
+    ThrowingMessageSink sink;
+    for (const BlockAlignmentCase& c : BlockAlignmentCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("in.wav");
+        WriteFileBytes(path, c.image);
+        CStereo in;
+        try {
+            EXPECT_EQ(in.Open(path.c_str()), 48000);
+            if (!c.packed) {
+                ADD_FAILURE() << "opened";
+                continue;
+            }
+            const int channels = in.channels;
+            const Delivered d = ReadToEnd(in, channels, 64);
+            for (const auto& samples : d.channels)
+                EXPECT_EQ(std::vector<int32_t>(samples.begin(), samples.begin() + 4), std::vector<int32_t>(4, 2097152));
+        } catch (const EngineBoxShown& box) {
+            EXPECT_FALSE(c.packed) << box.text;
+            EXPECT_EQ(box.text.rfind("Unsupported sample format (format tag 0x", 0), 0u) << box.text;
+            EXPECT_NE(box.text.find("Its samples lie in blocks of "), std::string::npos) << box.text;
             EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
         }
     }

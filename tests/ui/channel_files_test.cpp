@@ -110,8 +110,9 @@ TEST_F(ChannelFilesTest, ALeftFrontFileBringsItsSurroundSet)
             const bool loaded = c.loaded[s];
             EXPECT_EQ(NameFields()[s]->text().toStdString(), loaded ? FileNameOf(paths[s]) : "") << slot;
             EXPECT_EQ(HasKey(Option::WaveFile[s]), loaded) << slot;
-            if (loaded)
+            if (loaded) {
                 EXPECT_EQ(ReadOption(profile(), Option::WaveFile[s]), paths[s]) << slot;
+            }
         }
         const int32_t lfeKeys = c.loaded[SlotLfe] ? 1 : 0;
         EXPECT_EQ(profile().GetInt(kOptionsSection, Option::LfeChannelOn.name, 0), lfeKeys);
