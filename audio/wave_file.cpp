@@ -206,6 +206,10 @@ WaveOpenResult CWaveFile::PrepareOutput()
     // The engine's open follows a symbolic link, also one to a file that does
     // not exist yet: the folder to have is that of the file it reaches.
     const std::string target = LinkTarget(path);
+    // A chain of links that the open cannot follow makes no file, whatever
+    // folder it points into.
+    if (!path.empty() && target.empty())
+        return WaveOpenResult::NotOpened;
     const std::string::size_type slash = target.rfind('/');
     // No separator: the current folder; a leading one only: the root.
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);

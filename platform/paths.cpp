@@ -93,7 +93,13 @@ bool DirectoryExists(const std::string& path)
 
 std::string LinkTarget(const std::string& path)
 {
-    // The kernel's own limit on the links one lookup follows.
+    // One lookup follows at most 40 links, those of the folders on its way
+    // included. An open of a chain that it cannot follow (a loop, or more
+    // links) fails, so such a chain reaches no file at all; the lookup
+    // itself tells, as it counts.
+    struct stat looked {};
+    if (stat(path.c_str(), &looked) != 0 && errno == ELOOP)
+        return std::string();
     constexpr int kMaxLinks = 40;
     std::string reached = path;
     std::vector<char> buf(PATH_MAX + 1);
@@ -113,7 +119,10 @@ std::string LinkTarget(const std::string& path)
             reached = (folder == "/" ? folder : folder + "/") + target;
         }
     }
-    return reached;
+    // Still a link after as many as a lookup follows: the chain was made
+    // longer meanwhile.
+    struct stat st {};
+    return lstat(reached.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? std::string() : reached;
 }
 
 bool CanWriteFile(const std::string& requested)

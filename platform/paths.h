@@ -33,8 +33,9 @@ bool DirectoryExists(const std::string& path);
 
 // The path that an open of path reaches: symbolic links followed, also a
 // last one whose target does not exist (where an open that creates the file
-// creates it). A path that is no link comes back as it is; a loop of links,
-// as far as the kernel would follow it.
+// creates it). A path that is no link comes back as it is. A chain that one
+// lookup cannot follow (a loop, or more than 40 links with those of the
+// folders on the way) reaches nothing: the result is empty.
 std::string LinkTarget(const std::string& path);
 
 // True when a program may write path as an output file, opened for reading

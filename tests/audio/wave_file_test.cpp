@@ -745,8 +745,10 @@ TEST_F(WaveFileTest, AsksBeforeCreatingAMissingOutputFolder)
 }
 
 // The destination is judged as the engine opens it: through its links, for
-// reading and writing. A link whose target cannot be made and a file that
-// may be written but not read are refused; nothing is created or changed.
+// reading and writing. A link whose target cannot be made, a chain of links
+// that one lookup cannot follow and a file that may be written but not read
+// are refused, without a question about a folder; nothing is created or
+// changed.
 TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
 {
     namespace fs = std::filesystem;
@@ -768,6 +770,20 @@ TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
     fs::create_symlink("toPlain.dts", dir.file("toLink.dts"));
     fs::create_symlink("loop2.dts", dir.file("loop1.dts"));
     fs::create_symlink("loop1.dts", dir.file("loop2.dts"));
+    // One lookup follows 40 links, a folder's among them: chains of links
+    // "chains/<name>0" .. to a new file in "open". Both folders take new
+    // files, so that only the length of a chain can refuse it.
+    for (const char* folder : {"chains", "open"}) {
+        fs::create_directory(dir.file(folder));
+        fs::permissions(dir.file(folder), perms::all);
+    }
+    fs::create_directory_symlink("open", dir.file("folderLink"));
+    auto chain = [&](const std::string& name, int links, const std::string& target) {
+        for (int i = 0; i < links; ++i)
+            fs::create_symlink(i + 1 < links ? name + std::to_string(i + 1) : "../" + target,
+                               dir.file("chains/" + name + std::to_string(i)));
+        return dir.file("chains/" + name + "0");
+    };
     struct Case {
         const char* name;
         std::string path;
@@ -778,6 +794,11 @@ TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
         {"a link to a file it may not write", dir.file("toReadOnly.dts"), false},
         {"a file that may be written, not read", dir.file("writeOnly.dts"), false},
         {"a loop of links", dir.file("loop1.dts"), false},
+        {"40 links to a new file", chain("forty", 40, "open/new40.dts"), true},
+        {"41 links to a new file", chain("fortyOne", 41, "open/new41.dts"), false},
+        {"41 links into a missing folder", chain("intoMissing", 41, "missing/new.dts"), false},
+        {"39 links and a folder's link", chain("viaFolder", 39, "folderLink/new39.dts"), true},
+        {"40 links and a folder's link", chain("tooManyViaFolder", 40, "folderLink/new40.dts"), false},
         {"a relative link to a link to a file", dir.file("toLink.dts"), true},
         {"a file", dir.file("plain.dts"), true},
     };
@@ -793,6 +814,8 @@ TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
         EXPECT_TRUE(boxes.boxes.empty());
     }
     EXPECT_FALSE(fs::exists(dir.file("locked/out.dts")));
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+    EXPECT_TRUE(fs::is_empty(dir.file("open")));
     EXPECT_EQ(ReadFileText(dir.file("plain.dts")), "an earlier stream");
     EXPECT_EQ(ReadFileText(dir.file("writeOnly.dts")), "an earlier stream");
     fs::permissions(dir.file("locked"), perms::owner_all);

@@ -355,6 +355,17 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
             texts.push_back(text);
         return texts;
     };
+    // A chain of 41 links to a new file, one more than a lookup follows; in
+    // a folder of its own, which the walks over dir below never see.
+    TempDir chains;
+    auto makeChain = [&] {
+        fs::remove_all(chains.file("links"));
+        fs::create_directory(chains.file("links"));
+        for (int i = 0; i < 41; ++i)
+            fs::create_symlink(i < 40 ? "link" + std::to_string(i + 1) : "../new.dts",
+                               chains.file("links/link" + std::to_string(i)));
+    };
+    const std::string chained = chains.file("links/link0");
     struct Case {
         const char* what;
         std::string destination;
@@ -402,6 +413,8 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
                              fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
          },
          overwriteRefused(dir.file("writeonly.dts")), true},
+        // The engine's open could not follow it and would end the program.
+        {"a chain of 41 links to a new file", chained, makeChain, invalid(chained)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -457,6 +470,7 @@ TEST_F(EncodeBoxTest, DestinationsThatCannotBeWrittenAreRefusedBeforeAnything)
         EXPECT_EQ(after, before) << "a file was created or changed";
         EXPECT_EQ(fs::is_directory(dir.file("out.dts")), c.destination == dir.file("out.dts"));
         EXPECT_EQ(fs::is_fifo(dir.file("pipe.dts")), c.destination == dir.file("pipe.dts"));
+        EXPECT_FALSE(fs::exists(chains.file("new.dts")));
         TearDown();
     }
 }
