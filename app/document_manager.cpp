@@ -4,6 +4,7 @@
 #include "platform/archive.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,13 +26,13 @@ std::string ReadErrorText(const std::string& path, int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return path + "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+        return ReadableName(path) + "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
     case EFBIG:
         return kUnexpectedFormatMessage;
     default:
         // A FIFO or a device is refused unread; the error's own text
         // ("Operation not supported") would not say why.
-        return "An unexpected error occurred while reading " + path + ".\n" +
+        return "An unexpected error occurred while reading " + ReadableName(path) + ".\n" +
                (error == EOPNOTSUPP ? "It is not a regular file." : std::strerror(error));
     }
 }
@@ -45,9 +46,9 @@ std::string WriteErrorText(const std::string& path, int error)
     case EACCES:
     case EPERM:
     case EROFS:
-        return "Unable to write to " + path + ", it or its folder is read-only.";
+        return "Unable to write to " + ReadableName(path) + ", it or its folder is read-only.";
     default:
-        return "An unexpected error occurred while writing " + path + ".\n" + std::strerror(error);
+        return "An unexpected error occurred while writing " + ReadableName(path) + ".\n" + std::strerror(error);
     }
 }
 
@@ -203,11 +204,19 @@ void DocumentManager::RemoveRecentFile(size_t index)
 void DocumentManager::ReadRecentFiles()
 {
     recentFiles_.clear();
+    bool refused = false;
     for (size_t i = 0; i < kRecentFileCount; ++i) {
         std::string path = profile_.GetString(kRecentFileSection, RecentEntryName(i), "");
+        // No settings file can have a name this long: the entry goes.
+        if (NameTooLong(path)) {
+            refused = true;
+            continue;
+        }
         if (!path.empty() && std::find(recentFiles_.begin(), recentFiles_.end(), path) == recentFiles_.end())
             recentFiles_.push_back(path);
     }
+    if (refused)
+        WriteRecentFiles();
 }
 
 void DocumentManager::WriteRecentFiles()

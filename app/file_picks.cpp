@@ -2,6 +2,7 @@
 
 #include "app/profile_keys.h"
 #include "app/surround_set.h"
+#include "platform/paths.h"
 
 #include <array>
 #include <cctype>
@@ -64,6 +65,14 @@ std::string WithoutExtension(const std::string& path)
     return path.substr(0, dot);
 }
 
+// The folder a picker starts in. A stored name that no folder can have (a
+// damaged profile or settings file) counts as none.
+std::string StartFolder(const Profile& profile, const StringOption& option)
+{
+    std::string folder = ReadOption(profile, option);
+    return NameTooLong(folder) ? DefaultFolder() : folder;
+}
+
 }  // namespace
 
 FileDialogRequest SourceFileRequest(const Profile& profile)
@@ -72,7 +81,7 @@ FileDialogRequest SourceFileRequest(const Profile& profile)
     request.title = kPickerTitle;
     AddFilters(request, kSourceFilters);
     request.filterIndex = ReadOption(profile, Option::LastFilterIndex);
-    request.initialFolder = ReadOption(profile, Option::WaveFileLocation);
+    request.initialFolder = StartFolder(profile, Option::WaveFileLocation);
     return request;
 }
 
@@ -91,7 +100,7 @@ FileDialogRequest DestinationFileRequest(const Profile& profile, const std::stri
                           : EndsWithAnyCase(destinationField, "cpt") ? kCompactFilter
                                                                      : kWavFilter;
     request.initialPath = WithoutExtension(destinationField);
-    request.initialFolder = ReadOption(profile, Option::Ac3FileLocation);
+    request.initialFolder = StartFolder(profile, Option::Ac3FileLocation);
     request.confirmOverwrite = false;
     return request;
 }

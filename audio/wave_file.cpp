@@ -175,6 +175,10 @@ WaveOpenResult CWaveFile::Open(const std::string& filePath, bool bOutput, bool b
     // a stale format or length would let the player or the encoder read
     // data that is not there.
     Close();
+    // No file can have such a name: it is refused before the file system is
+    // asked, and not kept.
+    if (NameTooLong(filePath))
+        return WaveOpenResult::NotOpened;
     path = filePath;
 
     if (bRead) {
@@ -215,7 +219,7 @@ WaveOpenResult CWaveFile::PrepareOutput()
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
     if (!folder.empty() && !DirectoryExists(folder)) {
         const std::string question =
-            "The directory " + folder + " does not exist, would you like to create it?";
+            "The directory " + ReadableName(folder) + " does not exist, would you like to create it?";
         if (ShowMessageBox(question, "Ormalin", MessageButtons::YesNo) != MessageAnswer::Yes)
             return WaveOpenResult::NotOpened;
         std::error_code error;

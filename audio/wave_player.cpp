@@ -221,7 +221,7 @@ int32_t CWavePlayer::OpenAll(bool& formatRefused)
                 id = candidate;
         }
         if (id == count) {
-            Report(Format("Error finding waveout device %s", device->name.c_str()));
+            Report(Format("Error finding waveout device %s", ReadableName(device->name).c_str()));
             return 0;
         }
 
@@ -241,7 +241,8 @@ int32_t CWavePlayer::OpenAll(bool& formatRefused)
             result = waveOut_.Open(handle, id, waveFormat, callbackThread);
         }
         if (result != kWaveOutOk) {
-            const char* name = device->name.c_str();
+            const std::string shown = ReadableName(device->name);
+            const char* name = shown.c_str();
             if (result == kWaveOutBadFormat) {
                 Report(Format("Wave format not supported by waveout device %s, id %d.", name, id));
                 formatRefused = true;
@@ -269,8 +270,8 @@ int32_t CWavePlayer::PrepareBuffers(int slot, uint32_t bytes, uint32_t deviceId)
     blocks[slot] = waveOut_.AllocateBuffers(static_cast<size_t>(kBuffersPerDevice) * bytes);
     if (!blocks[slot]) {
         // A device without its buffers cannot play: it is not left open.
-        Report(Format("Error: Unable to allocate memory for device %s, id %d.", device.name.c_str(),
-                              deviceId));
+        Report(Format("Error: Unable to allocate memory for device %s, id %d.", ReadableName(device.name).c_str(),
+                      deviceId));
         waveOut_.Close(waveOuts[slot]);
         waveOuts[slot] = nullptr;
         device.SetHandle(nullptr);

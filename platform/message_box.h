@@ -3,6 +3,7 @@
 // records every box and answers from a script.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class MessageButtons { Ok, YesNo };
@@ -25,6 +26,14 @@ public:
         Show(text, caption, buttons, icon);
     }
 };
+
+// A name (of a file, a folder or a device) as a message shows it: whole up
+// to kReadableNameLength bytes, else its beginning and its end, where a
+// file's own name is, around an ellipsis, cut between characters. Names
+// come from the profile and from settings files, which may hold anything;
+// a box laid out around megabytes of name would hold the window for minutes.
+inline constexpr size_t kReadableNameLength = 256;
+std::string ReadableName(const std::string& name);
 
 // The caption of most boxes of the user interface.
 inline constexpr const char* kApplicationName = "Ormalin DVD-DTS";

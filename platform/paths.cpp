@@ -91,6 +91,8 @@ bool DirectoryExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool NameTooLong(const std::string& path) { return path.size() >= PATH_MAX; }
+
 std::string LinkTarget(const std::string& path)
 {
     // One lookup follows at most 40 links, those of the folders on its way

@@ -28,6 +28,10 @@ std::string InstalledDataDirectory();
 // "." for a bare name, "/" for a name in the root.
 std::string ContainingFolder(const std::string& path);
 
+// True when no file can have the name: it is as long as the system's path
+// limit or longer, so that every open, test and look-up of it fails.
+bool NameTooLong(const std::string& path);
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 

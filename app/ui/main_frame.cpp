@@ -5,6 +5,7 @@
 #include "app/ui/bitmaps.h"
 #include "app/ui/ormalin_app.h"
 #include "app/ui/ormalin_dlg.h"
+#include "platform/message_box.h"
 #include "platform/shell_open.h"
 #include "res/menus.h"
 #include "res/resource_ids.h"
@@ -233,7 +234,8 @@ void CMainFrame::UpdateRecentFileMenu()
     const std::vector<std::string>& files = app_.Documents().RecentFiles();
     recentPlaceholder_->setVisible(files.empty());
     for (size_t i = 0; i < files.size() && i < DocumentManager::kRecentFileCount; ++i) {
-        auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(files[i])), setup);
+        auto* action =
+            new QAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(ReadableName(files[i]))), setup);
         const int id = ID_FILE_MRU_FILE1 + static_cast<int>(i);
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         setup->insertAction(recentPlaceholder_, action);

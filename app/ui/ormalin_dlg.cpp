@@ -378,9 +378,7 @@ void COrmalinDlg::OnInitialUpdate()
     const bool preview = theWavePlayer && theWavePlayer->IsPreview();
     static_cast<QRadioButton*>(GetDlgItem(preview ? IDC_DESTINATION_MODE : IDC_SOURCE_MODE))->setChecked(true);
 
-    m_editDestination->SetWindowText(
-        Qs(profile.GetString(kOptionsSection, Option::WaveFile[kDestinationSlot].name,
-                             DefaultFolder() + kDefaultDestinationDts)));
+    m_editDestination->SetWindowText(Qs(StoredDestination(DefaultFolder() + kDefaultDestinationDts)));
     LoadChannelFilesFromProfile();
     ShowStandardImages(true);
     m_playPos = 0;
@@ -421,9 +419,7 @@ void COrmalinDlg::OnUpdate(long hint)
     }
     m_pWave[SlotDestination]->Close();
     m_editDestination->SetWindowText("");
-    m_editDestination->SetWindowText(
-        Qs(m_settings.profile().GetString(kOptionsSection, Option::WaveFile[kDestinationSlot].name,
-                                          DefaultFolder() + kDefaultDestinationWav)));
+    m_editDestination->SetWindowText(Qs(StoredDestination(DefaultFolder() + kDefaultDestinationWav)));
     ShowStandardImages(false);
 }
 

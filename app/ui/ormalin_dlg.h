@@ -130,6 +130,10 @@ public:
     int PickFile(std::string& path, bool bSource);
     void CheckRateAndLength(CWaveFile& file);
     void LoadChannelFilesFromProfile();
+    // The destination the profile holds, or fallback when it holds none. A
+    // name that no file can have is refused with the message of a file that
+    // does not open and leaves the profile: the result is then empty.
+    std::string StoredDestination(const std::string& fallback);
     void ClearAllChannels();
     // 1 when a whole surround set was loaded; an empty path asks the user.
     int LoadLeftFront(const std::string& path);

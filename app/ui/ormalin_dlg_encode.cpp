@@ -68,11 +68,11 @@ void COrmalinDlg::OnStartEncode()
         return;
     }
     if ((FileExists(destination) || DirectoryExists(destination)) &&
-        ShowMessageBox("Destination file " + destination + " exists. Overwrite?", kApplicationName,
+        ShowMessageBox("Destination file " + ReadableName(destination) + " exists. Overwrite?", kApplicationName,
                        MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     if (!SetChannelFile(SlotDestination, destination, true, false)) {
-        ShowMessageBox("Cannot initialize destination file " + destination + ".");
+        ShowMessageBox("Cannot initialize destination file " + ReadableName(destination) + ".");
         return;
     }
     const uint32_t startMs = ParseTimeText(FieldText(*m_editStartTime));
@@ -108,9 +108,9 @@ std::optional<std::string> COrmalinDlg::SourceOverwriteRefusal(const std::string
     for (const ChannelRow& row : kChannelRows) {
         const CWaveFile& source = *m_pWave[row.slot];
         if (source.IsSameFile(destination))
-            return "Destination file " + destination + " is one of the source files.  Cannot encode.";
+            return "Destination file " + ReadableName(destination) + " is one of the source files.  Cannot encode.";
         if (source.IsSameFile(report))
-            return "Report file " + report + " of the destination is one of the source files.  Cannot encode.";
+            return "Report file " + ReadableName(report) + " of the destination is one of the source files.  Cannot encode.";
     }
     return std::nullopt;
 }

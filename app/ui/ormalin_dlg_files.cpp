@@ -9,6 +9,7 @@
 #include "app/ui/ormalin_dlg.h"
 #include "audio/wave_player.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 #include <QComboBox>
 
@@ -32,8 +33,18 @@ std::string OpenFailureMessage(WaveOpenResult result, const std::string& path)
     switch (result) {
     case WaveOpenResult::SourceNotMono: return "Only mono input files may be specified.";
     case WaveOpenResult::OutputNotStereo: return "Invalid number of channels in existing output file.";
-    default: return Formatted("Invalid Wave File %s.", path);
+    default: return Formatted("Invalid Wave File %s.", ReadableName(path));
     }
+}
+
+// A name typed into a picker that no file can have is refused at once, with
+// the message of a file that does not open; nothing of it is remembered.
+bool RefusedName(const std::string& path)
+{
+    if (!NameTooLong(path))
+        return false;
+    ShowMessageBox(OpenFailureMessage(WaveOpenResult::NotOpened, path));
+    return true;
 }
 
 void SetLfeKeys(Profile& profile, int32_t value)
@@ -104,6 +115,8 @@ int COrmalinDlg::PickFile(std::string& path, bool bSource)
         const std::optional<FileDialogResult> choice = m_fileDialogs->AskOpenFile(SourceFileRequest(profile));
         if (!choice || choice->path.empty())
             return 0;
+        if (RefusedName(choice->path))
+            return 0;
         RememberSourcePick(profile, *choice);
         path = choice->path;
         return 1;
@@ -113,6 +126,8 @@ int COrmalinDlg::PickFile(std::string& path, bool bSource)
     if (!choice || choice->path.empty())
         return 0;
     path = ChosenDestination(*choice);
+    if (RefusedName(path))
+        return 0;
     RememberDestinationPick(profile, path);
     return 1;
 }
@@ -154,7 +169,8 @@ void COrmalinDlg::CheckRateAndLength(CWaveFile& file)
     if (static_cast<int32_t>(file.SampleRate()) != m_rateHz)
         ShowMessageBox(Formatted("Warning: Sample rate of wave file %s is %ld and does not match chosen sample "
                                  "rate of %ld",
-                                 file.GetPath(), static_cast<long>(file.SampleRate()), static_cast<long>(m_rateHz)));
+                                 ReadableName(file.GetPath()), static_cast<long>(file.SampleRate()),
+                                 static_cast<long>(m_rateHz)));
     if (file.Frames() != LongestSourceFrames(true))
         ShowMessageBox("Warning: Wave files have different data lengths");
     OnResetEnd();
@@ -172,8 +188,17 @@ void COrmalinDlg::LoadChannelFilesFromProfile()
         else
             RemoveOption(profile, Option::WaveFile[row.slot]);
     }
-    m_editDestination->SetWindowText(
-        QString::fromStdString(profile.GetString(kOptionsSection, Option::WaveFile[kDestinationSlot].name, "")));
+    m_editDestination->SetWindowText(QString::fromStdString(StoredDestination("")));
+}
+
+std::string COrmalinDlg::StoredDestination(const std::string& fallback)
+{
+    Profile& profile = m_settings.profile();
+    const std::string path = profile.GetString(kOptionsSection, Option::WaveFile[kDestinationSlot].name, fallback);
+    if (!RefusedName(path))
+        return path;
+    RemoveOption(profile, Option::WaveFile[kDestinationSlot]);
+    return std::string();
 }
 
 void COrmalinDlg::ClearAllChannels()

@@ -58,11 +58,11 @@ bool COrmalinDlg::DestinationPlayable()
         return false;
     }
     if (!FileExists(path)) {
-        ShowMessageBox("Destination file " + path + " does not exist.");
+        ShowMessageBox("Destination file " + ReadableName(path) + " does not exist.");
         return false;
     }
     if (!SetChannelFile(SlotDestination, path, true, true)) {
-        ShowMessageBox("Cannot initialize destination file " + path + ".");
+        ShowMessageBox("Cannot initialize destination file " + ReadableName(path) + ".");
         return false;
     }
     if (!CheckSampleRates(true)) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -799,6 +800,8 @@ TEST_F(WaveFileTest, AnOutputIsJudgedAsTheEngineOpensIt)
         {"41 links into a missing folder", chain("intoMissing", 41, "missing/new.dts"), false},
         {"39 links and a folder's link", chain("viaFolder", 39, "folderLink/new39.dts"), true},
         {"40 links and a folder's link", chain("tooManyViaFolder", 40, "folderLink/new40.dts"), false},
+        // Refused before the folder's question, which would show all of it.
+        {"a name no file can have", dir.file("missing/" + std::string(PATH_MAX, 'x') + ".dts"), false},
         {"a relative link to a link to a file", dir.file("toLink.dts"), true},
         {"a file", dir.file("plain.dts"), true},
     };

@@ -7,6 +7,8 @@
 #include "audio/wave_player.h"
 #include "platform/paths.h"
 #include "res/resource_ids.h"
+#include "platform/message_box.h"
+#include "tests/app/settings_file_image.h"
 #include "tests/audio/wave_images.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -356,4 +358,91 @@ TEST_F(ChannelFilesTest, TheLongestFileIsTheDestinationWhenThePlayerPlaysIt)
     EXPECT_EQ(form().LongestSourceFrames(false), 1200u);
     EXPECT_EQ(form().LongestSourceFrames(true), 9600u);
     theWavePlayer->SetPreview(0);
+}
+
+// A name that no file can have, longer than the system's path limit (a
+// damaged or hostile profile or settings file, a command line, a name typed
+// into a picker), is refused at once with the message of a file that does
+// not open, which shows only a readable part of it; the name leaves the
+// profile, and a refused pick changes nothing.
+TEST_F(ChannelFilesTest, ANameNoFileCanHaveIsRefusedAtOnce)
+{
+    const std::string huge = dir.file(std::string(2 * 1024 * 1024, 'n') + " L.wav");
+    const std::string refusal = "Invalid Wave File " + ReadableName(huge) + ".";
+    ASSERT_LT(refusal.size(), 300u);
+    const std::string kept = MonoWav("kept R.wav");
+    auto previousRun = [&] {
+        std::filesystem::remove(dir.file("profile.ini"));
+        NewProfile();
+        WriteOption(*pendingProfile, Option::WaveFile[SlotRightFront], kept);
+        WriteOption(*pendingProfile, Option::WaveFile[kDestinationSlot], dir.file("out.dts"));
+    };
+    auto expectKept = [&] {
+        EXPECT_TRUE(form().m_pWave[SlotRightFront]->loaded);
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[SlotRightFront]), kept);
+        EXPECT_EQ(form().m_editDestination->text().toStdString(), dir.file("out.dts"));
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFile[kDestinationSlot]), dir.file("out.dts"));
+    };
+    {
+        SCOPED_TRACE("a source and the destination in the profile");
+        NewProfile();
+        WriteOption(*pendingProfile, Option::WaveFile[SlotCenter], huge);
+        WriteOption(*pendingProfile, Option::WaveFile[kDestinationSlot], huge);
+        Start();
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal}));
+        EXPECT_FALSE(form().m_pWave[SlotCenter]->loaded);
+        EXPECT_FALSE(HasKey(Option::WaveFile[SlotCenter]));
+        EXPECT_FALSE(HasKey(Option::WaveFile[kDestinationSlot]));
+        EXPECT_EQ(form().m_editNameCenter->text(), "");
+        EXPECT_EQ(form().m_editDestination->text(), "");
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("a settings file");
+        SettingsFileImage image = DistinctSettingsFile();
+        image.fields[20] = 0;
+        image.paths = {"", huge, "", "", "", "", huge, huge, huge};
+        const std::string settingsFile = dir.file("damaged.osf");
+        WriteFileBytes(settingsFile, image.Bytes());
+        previousRun();
+        Start();
+        boxes.boxes.clear();
+        ASSERT_TRUE(app->Documents().OpenDocumentFile(settingsFile));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal}));
+        EXPECT_FALSE(HasKey(Option::WaveFile[SlotRightFront]));
+        EXPECT_FALSE(HasKey(Option::WaveFile[kDestinationSlot]));
+        EXPECT_EQ(form().m_editDestination->text(), "");
+        // The pickers start in the default folder instead of the stored ones.
+        boxes.boxes.clear();
+        form().OnCenter();
+        form().OnDestination();
+        ASSERT_EQ(dialogs.openRequests.size(), 1u);
+        ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs.openRequests[0].initialFolder, DefaultFolder());
+        EXPECT_EQ(dialogs.saveRequests[0].initialFolder, DefaultFolder());
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("the command line");
+        previousRun();
+        Start({"ormalin", huge});
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, "Unable to open surround project"}));
+        expectKept();
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("names typed into the pickers");
+        previousRun();
+        Start();
+        boxes.boxes.clear();
+        Pick(huge);
+        form().OnRightFront();
+        dialogs.saveAnswers.push_back(FileDialogResult{huge, 1});
+        form().OnDestination();
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal}));
+        expectKept();
+        EXPECT_EQ(ReadOption(profile(), Option::WaveFileLocation), DefaultFolder());
+        EXPECT_EQ(ReadOption(profile(), Option::Ac3FileLocation), DefaultFolder());
+        TearDown();
+    }
 }

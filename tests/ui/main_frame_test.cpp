@@ -1,5 +1,6 @@
 #include "app/profile_keys.h"
 #include "app/shell_targets.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/shell_open.h"
 #include "res/resource_ids.h"
@@ -245,6 +246,33 @@ TEST_F(UiTest, RecentFileListShowsTheGreyedPlaceholderWhenEmpty)
     EXPECT_EQ(entries, QStringList{QString("&1 ") + QString::fromStdString(settingsFile)});
 }
 
+// The recent files come from the profile: an entry that no file can have
+// goes, and a long one shows its beginning and end around an ellipsis, as
+// every name in a message does.
+TEST_F(UiTest, RecentFileNamesAreReadableAndNoneIsLongerThanAPathMayBe)
+{
+    const std::string huge = dir.file(std::string(1024 * 1024, 'h') + ".osf");
+    const std::string deep = dir.file(std::string(200, 'd') + "/" + std::string(200, 'e') + "/mix.osf");
+    NewProfile();
+    pendingProfile->SetString(kRecentFileSection, "File1", huge);
+    pendingProfile->SetString(kRecentFileSection, "File2", deep);
+    Start();
+    EXPECT_EQ(app->Documents().RecentFiles(), std::vector<std::string>{deep});
+    EXPECT_FALSE(profile().Contains(kRecentFileSection, "File2"));
+    EXPECT_EQ(profile().GetString(kRecentFileSection, "File1", ""), deep);
+
+    QMenu* setup = frame().TopMenu(0);
+    frame().UpdateRecentFileMenu();
+    QStringList entries;
+    for (QAction* action : setup->actions())
+        if (action->isVisible() && action->text().startsWith("&1 "))
+            entries << action->text();
+    const std::string shown = ReadableName(deep);
+    ASSERT_LT(shown.size(), deep.size());
+    EXPECT_EQ(shown.substr(shown.size() - 8), "/mix.osf");
+    EXPECT_EQ(entries, QStringList{QString("&1 ") + QString::fromStdString(shown)});
+}
+
 TEST_F(UiTest, HelpAndLegalOpenLocalFilesOfTheDataFolderAndTheWebOnlyWebAddresses)
 {
     Start();
@@ -278,7 +306,8 @@ TEST_F(UiTest, HelpAndLegalOpenLocalFilesOfTheDataFolderAndTheWebOnlyWebAddresse
         frame().OnCommand(ID_WEB_SITE);
         opened += entry.opened ? 1 : 0;
         ASSERT_EQ(shell.urls.size(), opened) << entry.address;
-        if (entry.opened)
+        if (entry.opened) {
             EXPECT_EQ(shell.urls.back(), entry.address);
+        }
     }
 }

@@ -96,8 +96,9 @@ TEST_F(UiTest, InitialUpdateLaysOutStoredModesOutsideOneToSevenAsSeven)
         EXPECT_FALSE(Control(form(), IDC_CODING_MODE_LABEL)->isVisible());
         // The profile keeps what it held.
         EXPECT_EQ(profile().Contains(kOptionsSection, Option::AudioCodeMode.name), entry.stored != -1);
-        if (entry.stored != -1)
+        if (entry.stored != -1) {
             EXPECT_EQ(ReadOption(profile(), Option::AudioCodeMode), entry.stored);
+        }
         TearDown();
     }
 }
