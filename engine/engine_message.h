@@ -21,7 +21,10 @@ public:
     void Format(const char* pattern, ...) __attribute__((format(printf, 2, 3)));
 
     const std::string& str() const { return text_; }
-    void clear() { text_.clear(); }  // for tests: the engine itself never clears it
+    // The engine itself never clears the text; its callers may, once they
+    // have shown it (tests, and the command line, which prints the notes as
+    // they come).
+    void clear() { text_.clear(); }
 
 private:
     std::string text_;

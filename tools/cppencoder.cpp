@@ -4,7 +4,6 @@
 #include "engine/encoder.h"
 #include "engine/engine_message.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,31 +11,24 @@
 
 namespace {
 
-// The engine appends its notes (inputs that a layout leaves unused, a bit
-// rate that is not a standard one) to its message and goes on; a box shows
-// them only when a later error ends the run. The command line prints them
-// as they come, so that a run that succeeds says what it dropped too.
-class EngineNotes {
-public:
-    // Prints what the engine appended since the last call, with a line end.
-    void Print()
-    {
-        const std::string& text = EngineMessage.str();
-        if (text.size() <= shown_)
-            return;
-        const std::string fresh = text.substr(shown_);
-        shown_ = text.size();
-        std::fputs(fresh.c_str(), stderr);
-        if (fresh.back() != '\n')
-            std::fputc('\n', stderr);
-    }
-
-    // What the engine appended since the last call, for an error report.
-    std::string Unshown() const { return EngineMessage.str().substr(std::min(shown_, EngineMessage.str().size())); }
-
-private:
-    size_t shown_ = 0;
-};
+// The engine's construction appends its notes (inputs that a layout leaves
+// unused, a bit rate that is not a standard one) to its message and goes
+// on; a box shows them only when a later error ends the run. The command
+// line prints them once construction is done, so that a run that succeeds
+// says what it dropped too, and then clears them, so that a later error
+// does not print them again. What the frames append is only the trace of
+// a stuck allocation, which is not shown by itself: a box that ends the
+// run shows it.
+void PrintEngineNotes()
+{
+    const std::string& text = EngineMessage.str();
+    if (text.empty())
+        return;
+    std::fputs(text.c_str(), stderr);
+    if (text.back() != '\n')
+        std::fputc('\n', stderr);
+    EngineMessage.clear();
+}
 
 }  // namespace
 
@@ -46,10 +38,9 @@ int main(int argc, char** argv)
     // engine reports, instead of ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     LoadStartupTables();
-    EngineNotes notes;
     try {
         CEncoder encoder(argc, argv);
-        notes.Print();
+        PrintEngineNotes();
         // The report never replaces a file of the user's; the stream is
         // written all the same.
         if (!encoder.KeptReportPath().empty())
@@ -59,14 +50,12 @@ int main(int argc, char** argv)
         encoder.DTSEncoder();
     } catch (const char* text) {
         // The end of the inputs is the normal end of a run.
-        if (std::strcmp(text, kEndOfInputText) == 0) {
-            notes.Print();
+        if (std::strcmp(text, kEndOfInputText) == 0)
             return 0;
-        }
-        std::fprintf(stderr, "%s%s\n", notes.Unshown().c_str(), text);
+        std::fprintf(stderr, "%s%s\n", EngineMessage.str().c_str(), text);
         return 1;
     } catch (int value) {
-        std::fprintf(stderr, "%sException from encoding process: error %d\n", notes.Unshown().c_str(), value);
+        std::fprintf(stderr, "%sException from encoding process: error %d\n", EngineMessage.str().c_str(), value);
         return 1;
     }
     return 0;
