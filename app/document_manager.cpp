@@ -26,7 +26,8 @@ std::string ReadErrorText(const std::string& path, int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return ReadableName(path) + "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+        return ReadableName(path) +
+               "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
     case EFBIG:
         return kUnexpectedFormatMessage;
     default:

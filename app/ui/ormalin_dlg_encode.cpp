@@ -110,7 +110,8 @@ std::optional<std::string> COrmalinDlg::SourceOverwriteRefusal(const std::string
         if (source.IsSameFile(destination))
             return "Destination file " + ReadableName(destination) + " is one of the source files.  Cannot encode.";
         if (source.IsSameFile(report))
-            return "Report file " + ReadableName(report) + " of the destination is one of the source files.  Cannot encode.";
+            return "Report file " + ReadableName(report) +
+                   " of the destination is one of the source files.  Cannot encode.";
     }
     return std::nullopt;
 }

@@ -241,7 +241,8 @@ TEST(EngineWaveFilesTest, ReadsTheDataChunkOfRealWorldLayouts)
          Wav(3, 1, 48000, 32, FloatSamples({0.5f, -1.0f, 2.0f, -3.0f, std::nanf(""), -INFINITY, 0.25f})),
          {4194304, -8388608, 8388607, -8388608, 0, -8388608, 2097152}},
         {"64-bit float", Riff({Chunk("fmt ", FmtBody(3, 1, 48000, 64)), Chunk("data", doubles)}), {4194304, -2097152}},
-        {"extensible 24-bit PCM", Riff({ExtensibleFmt(1, 1, 24, 24), Chunk("data", Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF})}), {1, -1}},
+        {"extensible 24-bit PCM",
+         Riff({ExtensibleFmt(1, 1, 24, 24), Chunk("data", Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF})}), {1, -1}},
         {"extensible float", Riff({ExtensibleFmt(3, 1, 32, 32), Chunk("data", FloatSamples({0.125f}))}), {1048576}},
     };
     TempDir dir;
