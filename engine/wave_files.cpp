@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -354,20 +355,16 @@ void CStereo::ReadFormat(const char* name, const ChunkInfo& fmt)
     // packed samples, either would be noise.
     const uint32_t packed = static_cast<uint32_t>(channels) * static_cast<uint32_t>(sampleBytes_);
     if (blockAlign != packed) {
-        if (formatTag == kFormatPcm && blockAlign > packed)
-            EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
-                                 "in CStereo.\nIts samples lie in blocks of %u bytes, wider than the samples; the "
-                                 "engine reads such samples only in the extensible format.\n",
-                                 static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
-                                 static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign));
-        else
-            EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
-                                 "in CStereo.\nIts samples lie in blocks of %u bytes, where %u channels of %u-bit "
-                                 "samples take %u; the engine reads only blocks of packed samples.\n",
-                                 static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
-                                 static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign),
-                                 static_cast<unsigned>(channels), static_cast<unsigned>(bitsPerSample),
-                                 static_cast<unsigned>(packed));
+        const std::string why =
+            formatTag == kFormatPcm && blockAlign > packed
+                ? std::string("wider than the samples; the engine reads such samples only in the extensible format")
+                : "where " + std::to_string(channels) + " channels of " + std::to_string(bitsPerSample) +
+                      "-bit samples take " + std::to_string(packed) +
+                      "; the engine reads only blocks of packed samples";
+        EngineMessage.Format("Unsupported sample format (format tag 0x%04X, %u bits, %u channels) in file: %s "
+                             "in CStereo.\nIts samples lie in blocks of %u bytes, %s.\n",
+                             static_cast<unsigned>(formatTag), static_cast<unsigned>(bitsPerSample),
+                             static_cast<unsigned>(channels), name, static_cast<unsigned>(blockAlign), why.c_str());
         EngineBox();
     }
 }
